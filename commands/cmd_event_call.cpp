@@ -42,6 +42,17 @@ constexpr int32_t kHardCallDepthLimit = 1000;
 
 int32_t CommonEventCount() { return static_cast<int32_t>(g_DataState.commonEvents.size()); }
 
+// The report of a common-event call refused for its depth, naming the event not called.
+void ReportCommonCallNotMade(int32_t c) {
+    ShowErrorBox(
+        true,
+        TranslateMessageUtf8(
+            L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+        FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
+                     g_DataState.commonEvents[static_cast<size_t>(c)].name.c_str()),
+        DescribeExecutionPoint());
+}
+
 EventInterpreter& NewChild(EventInterpreter& caller) {
     caller.children.insert(caller.children.begin(), EventInterpreter());
     EventInterpreter& child = caller.children.front();
@@ -298,13 +309,7 @@ uint8_t CmdCallEvent(EventInterpreter& context) {
         return 1;
     }
     if (context.callDepth > kCallDepthLimit) {
-        ShowErrorBox(
-            true,
-            TranslateMessageUtf8(
-                L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-            FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
-                         g_DataState.commonEvents[static_cast<size_t>(c)].name.c_str()),
-            DescribeExecutionPoint());
+        ReportCommonCallNotMade(c);
         return 1;
     }
     StartCommonEvent(context, command, e);
@@ -335,10 +340,14 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
         return 1;
     }
     if (context.callDepth > kCallDepthLimit) {
+        // The call that is not made says so, as a call by number past the limit does.
+        if (context.callDepth >= kHardCallDepthLimit) {
+            ReportCommonCallNotMade(c);
+            return 1;
+        }
         ShowErrorBox(true,
                      TranslateMessageUtf8(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
                      DescribeExecutionPoint(), "");
-        if (context.callDepth >= kHardCallDepthLimit) return 1;
     }
     StartCommonEvent(context, command, c + kCommonEventCallBase);
     return 1;

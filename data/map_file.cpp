@@ -73,9 +73,12 @@ bool ReadEventList(MapFileIo& io, MapData& map) {
         reader.Skip(1);
         MapEventDef& event = map.events.emplace_back(kForReading);
         if (!WalkMapEventHeader(io, event)) return false;
-        // A definition without pages has no page. Every page takes at least 60 bytes, so the
-        // file's size bounds the reservation.
-        if (event.pageCount > 0) {
+        // A definition stored without pages keeps the one default page of a new definition and
+        // reads none. Every page takes at least 60 bytes, so the file's size bounds the
+        // reservation.
+        if (event.pageCount <= 0) {
+            event.pages.emplace_back();
+        } else {
             event.pages.reserve(static_cast<size_t>(std::min<int64_t>(event.pageCount, reader.Remaining() / 60 + 1)));
         }
         for (int32_t p = 0; p < event.pageCount; ++p) {

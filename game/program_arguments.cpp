@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kGameTokens[] = {"Test_Of_Main", "-f", "Use_Debug_Window"};
+// The player's own options, whose slips are named as the tokens' are.
+constexpr const char* kPlayerOptions[] = {"--help", "-h", "--version"};
 
 bool IsGameToken(const std::string& argument) {
     return std::ranges::find(kGameTokens, argument) != std::end(kGameTokens);
@@ -50,26 +52,32 @@ size_t Edits(std::string_view a, std::string_view b, size_t limit) {
     return std::min(d[a.size()][b.size()], limit + 1);
 }
 
-// The game's token that `argument` is a slip of; empty when none: the game compares its tokens
-// exactly, so such an argument would be taken for a folder. A slip is the token in another letter
-// case, without its underscores, or one or two letters off; a token as short as "-f" is met only
-// in another case, since most short words are two letters from it.
-std::string TokenMeant(const std::string& argument) {
-    constexpr size_t kMostEdits = 2, kShortestMistypable = 6;
-    for (const char* token : kGameTokens)
+// The token that `argument` is a slip of, of `tokens`; empty when none: the game compares its
+// tokens exactly, so such an argument would be taken for a folder. A slip is the token in another
+// letter case, without its underscores, one or two letters off, or its start of four letters or
+// more; a token as short as "-f" is met only in another case, since most short words are two
+// letters from it.
+template <size_t N>
+std::string TokenMeant(const std::string& argument, const char* const (&tokens)[N]) {
+    constexpr size_t kMostEdits = 2, kShortestMistypable = 6, kShortestStart = 4;
+    for (const char* token : tokens)
         if (SameLetters(argument, token)) return token;
     const std::string folded = Folded(argument);
-    for (const char* token : kGameTokens) {
+    for (const char* token : tokens) {
         const std::string tokenFolded = Folded(token);
-        if (tokenFolded.size() >= kShortestMistypable && Edits(folded, tokenFolded, kMostEdits) <= kMostEdits)
-            return token;
+        if (tokenFolded.size() < kShortestMistypable) continue;
+        if (Edits(folded, tokenFolded, kMostEdits) <= kMostEdits) return token;
+        if (folded.size() >= kShortestStart && tokenFolded.starts_with(folded)) return token;
     }
     return std::string();
 }
 
+std::string TokenMeant(const std::string& argument) { return TokenMeant(argument, kGameTokens); }
+
 std::string MistypedTokenError(const std::string& argument, const std::string& token) {
     if (!SameLetters(argument, token)) return "\"" + argument + "\": did you mean \"" + token + "\"?";
-    return "\"" + argument + "\": did you mean \"" + token + "\"? The tokens are written in that letter case";
+    const char* what = token.starts_with("-") && token != "-f" ? "options" : "tokens";
+    return "\"" + argument + "\": did you mean \"" + token + "\"? The " + what + " are written in that letter case";
 }
 
 ProgramArguments Refused(std::string error) {
@@ -83,7 +91,15 @@ ProgramArguments Refused(std::string error) {
 // means to the user: an option we do not know, or a folder where none can stand.
 std::string StrayArgumentError(const std::string& argument, bool folderGiven) {
     if (const std::string token = TokenMeant(argument); !token.empty()) return MistypedTokenError(argument, token);
-    if (argument.starts_with("-")) return "unknown option \"" + argument + "\"";
+    if (argument.starts_with("-")) {
+        if (const std::string option = TokenMeant(argument, kPlayerOptions); !option.empty())
+            return MistypedTokenError(argument, option);
+        return "unknown option \"" + argument + "\"";
+    }
+    // A word that names no folder is no second folder: it is a word the game does not know.
+    if (NamedFolderFault(argument) == kNoSuchFolder)
+        return "\"" + argument +
+               "\": neither a folder nor one of the game's tokens (Test_Of_Main, -f, Use_Debug_Window)";
     if (folderGiven) return "\"" + argument + "\": a second game folder; only one can be given";
     return "\"" + argument + "\": the game folder comes before the other arguments";
 }

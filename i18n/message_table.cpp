@@ -301,7 +301,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"ゲームフォルダ外部にはファイル出力できません。", L"Files cannot be written outside the game folder."},
     {L"セーブ処理エラー：ハードディスク容量が足りませんでした", L"Save error: not enough disk space"},
     {L"不要なデータを削除して、ファイル容量を増やしてください", L"Delete unneeded data to free disk space"},
-    {L"セーブデータが破損しています、.brokenファイルに置き換えました", L"The save data is damaged; it was replaced by a .broken file"},
+    {L"セーブデータが破損しています、.brokenファイルに置き換えました", L"The save data is damaged; it was renamed to a .broken file"},
     {L"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します", L"Loaded save data that holds no map and Variable DB information; the game will end"},
     {L"ERROR -1番目以下のデータを読みに行っています", L"ERROR Reading data at index -1 or below"},
     {L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください", L"Error: The save data could not be saved; please check the file access permissions"},

@@ -1,9 +1,11 @@
 #include "save/pending_save_writes.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_layer.h"
 #include "core/process_settings.h"
 #include "core/save_buffer.h"
 #include "save/save_files.h"
@@ -71,6 +73,35 @@ bool Reaches(const LookedPath& looked, FileLook look, const LookedPath& save) {
     return looked.names.size() == save.names.size() && SameStart(looked.names, save.names, saveFolder);
 }
 
+// The game path of `names`' first `count` names, whole: the game folder for none.
+std::string GamePathOf(const std::vector<std::string>& names, size_t count) {
+    std::string path = g_ExeFolder;
+    for (size_t i = 0; i < count; ++i) path += (i > 0 ? "/" : "") + names[i];
+    return path;
+}
+
+// Whether the look reaches a save's folder, or a folder on its way, where the spellings differ:
+// through a link inside the game folder ("SaveLink/" to "Save/", "Here/" to "."), a folder is
+// told by the file on disk it is. Only folders that stand count; those the spellings compare.
+bool ReachesThroughLinks(const LookedPath& looked, FileLook look, const std::vector<LookedPath>& saves) {
+    std::set<std::string> ownFolders, foldersOnTheWay;
+    for (const LookedPath& save : saves) {
+        if (save.names.empty()) continue;
+        ownFolders.insert(GamePathOf(save.names, save.names.size() - 1));
+        for (size_t count = 0; count < save.names.size(); ++count)
+            foldersOnTheWay.insert(GamePathOf(save.names, count));
+    }
+    const std::string entry = GamePathOf(looked.names, looked.names.size());
+    for (const std::string& folder : foldersOnTheWay)
+        if (IsSameGameEntry(entry, folder)) return true;
+    if (look == FileLook::Listing || looked.names.empty()) return false;
+    // The file itself or another name in its folder.
+    const std::string parent = GamePathOf(looked.names, looked.names.size() - 1);
+    for (const std::string& folder : ownFolders)
+        if (IsSameGameEntry(parent, folder)) return true;
+    return false;
+}
+
 }  // namespace
 
 void FlushPendingSaveWrites() {
@@ -105,18 +136,14 @@ void MarkSaveWritePending(const std::string& fullPath) {
     manager.pending[fullPath] = 1;
 }
 
-void SettleSaveWrites() {
-    FlushPendingSaveWrites();
-    WaitForSaveWrites();
-}
-
 void SettleSaveWritesReaching(const std::string& path, FileLook look) {
+    const std::vector<std::string> queued = QueuedSaveWritePaths();
+    if (queued.empty()) return;
     const LookedPath looked = LookedPathOf(path);
-    const auto reached = [&](const std::string& save) { return Reaches(looked, look, LookedPathOf(save)); };
-    for (const auto& [save, flag] : g_SaveState.saveManager.pending) {
-        if (flag == 1 && reached(save)) return SettleSaveWrites();
+    std::vector<LookedPath> saves;
+    for (const std::string& save : queued) {
+        saves.push_back(LookedPathOf(save));
+        if (Reaches(looked, look, saves.back())) return WaitForSaveWrites();
     }
-    for (const std::string& save : QueuedSaveWritePaths()) {
-        if (reached(save)) return SettleSaveWrites();
-    }
+    if (ReachesThroughLinks(looked, look, saves)) WaitForSaveWrites();
 }

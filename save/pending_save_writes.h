@@ -12,16 +12,16 @@ void FlushPendingSaveWrites();
 // room with the window answering: a frame writing many files on a slow disk holds at each further
 // file, so a close is seen between its commands and the end waits for a few files only.
 void MarkSaveWritePending(const std::string& fullPath);
-// Before a command looks at game files: writes the files marked so far and waits for every write,
-// so that it finds them as the game wrote them, the same on a fast disk (which keeps them for the
-// frame's end) and on a slow one (which takes them as they are marked).
-void SettleSaveWrites();
-
 // How a command looks at a game path: at the entry itself (a read, a write, a lookup), or at the
 // names a folder holds.
 enum class FileLook { Entry, Listing };
-// SettleSaveWrites, but only when the look at `path` (in the game folder or whole; any letter
-// case, "\\" or "/") reaches a save file marked or queued for writing: the file itself, a folder
-// on its way, another name in its folder, or a listing of its folder or of one above. Every other
-// look leaves the marked files for the frame's end, where each is written once.
+// Before a command looks at game files: when the look at `path` (in the game folder or whole; any
+// letter case, "\\" or "/") reaches a save file handed to the writer thread, waits for every write
+// handed over, so that the command finds the disk as the frames before wrote it, on a quick and a
+// slow disk alike. A look reaches a save as the file itself, a folder on its way, another name in
+// its folder, or a listing of its folder or of one above, however it is spelt (a folder reached
+// through a link counts as the folder it leads to). The files only marked in this frame stay for its end,
+// so the command finds them as they were before the frame's writes (a frame that marked more
+// files than the writer had room for has handed the first of them over already: the command finds
+// those as the frame wrote them).
 void SettleSaveWritesReaching(const std::string& path, FileLook look = FileLook::Entry);

@@ -26,8 +26,6 @@
 
 namespace {
 
-enum class BrokenCase { A, B };
-
 // Gives the file a free name with `suffix` ("x" added while taken); the new name, or the old
 // one when it cannot be renamed.
 std::string RenameAside(const std::string& fullPath, const char* suffix) {
@@ -35,13 +33,15 @@ std::string RenameAside(const std::string& fullPath, const char* suffix) {
     return renamed.empty() ? fullPath : renamed;
 }
 
-bool RefuseBrokenFile(SaveSlot& slot, const std::string& fullPath, BrokenCase which) {
+// The report names the file as it now stands, and where the game met it, whatever part of the
+// file was damaged: a line with nothing to say would stand empty in the band and the log.
+bool RefuseBrokenFile(SaveSlot& slot, const std::string& fullPath) {
     slot = SaveSlot();
-    RenameAside(fullPath, ".broken");
+    const std::string renamed = RenameAside(fullPath, ".broken");
     // Released before the report: a report may flush pending writes through the same buffer.
     g_SaveBuffer.Release();
-    ShowErrorBox(true, TranslateMessageUtf8(L"セーブデータが破損しています、.brokenファイルに置き換えました"),
-                 which == BrokenCase::B ? fullPath : std::string(), std::string());
+    ShowErrorBox(true, TranslateMessageUtf8(L"セーブデータが破損しています、.brokenファイルに置き換えました"), renamed,
+                 DescribeExecutionPoint());
     return false;
 }
 
@@ -140,7 +140,7 @@ bool ReadSaveFile(int32_t slotNumber, std::optional<SaveLoadRequest>* load, bool
     SaveSlot& slot = apply ? scratch : manager.Slot(path.key);
     slot.ResetRecords();
     // Larger than any save the player writes: damaged.
-    if (read == WholeFileRead::TooLarge) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+    if (read == WholeFileRead::TooLarge) return RefuseBrokenFile(slot, path.fullPath);
     if (size < kSaveMinimumBytes) return false;
     buffer.BeginRead(std::move(bytes), static_cast<int32_t>(size));
     buffer.position = kSaveScrambleStart;
@@ -155,7 +155,7 @@ bool ReadSaveFile(int32_t slotNumber, std::optional<SaveLoadRequest>* load, bool
 
     uint8_t tag = 0;
     buffer.ReadByte(tag);
-    if (tag != kSaveStartTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
+    if (tag != kSaveStartTag) return RefuseBrokenFile(slot, path.fullPath);
     if (!ReadSaveHeader()) {
         buffer.Release();
         return false;
@@ -163,13 +163,13 @@ bool ReadSaveFile(int32_t slotNumber, std::optional<SaveLoadRequest>* load, bool
     const int32_t bodyStart = buffer.position;
     ReadSaveBody(slot, false, startReplay);
     if (buffer.overrun != 0 || buffer.size - buffer.position > kSaveMaxTrailingBytes) {
-        return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+        return RefuseBrokenFile(slot, path.fullPath);
     }
     if (!buffer.ReadByte(tag)) {
         buffer.Release();
         return false;
     }
-    if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
+    if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath);
     SaveBuffer checked;
     if (!CheckByteSum(keys, check, path.fullPath, checked)) {
         slot = SaveSlot();
@@ -182,8 +182,7 @@ bool ReadSaveFile(int32_t slotNumber, std::optional<SaveLoadRequest>* load, bool
         if (slot.variableDb.types.empty()) return RefuseSaveWithoutDatabase();
         // A save whose map is gone (say, removed by an update of the game) cannot become the
         // running game: it is refused before the game is reset for it.
-        if (!g_WorldState.currentMap.CanLoad(slot.map.mapId))
-            return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+        if (!g_WorldState.currentMap.CanLoad(slot.map.mapId)) return RefuseBrokenFile(slot, path.fullPath);
         // Read again into the running game once no interpreter context is in use.
         checked.position = bodyStart;
         *load = SaveLoadRequest{slotNumber, std::move(checked)};

@@ -80,7 +80,11 @@ bool Game_Picture::PreparePictureFilterImage() {
     if (made.wholeCell) {
         made.cells.push_back(DeriveSubImage(copy, 0, 0, width, height));
     } else {
-        const int across = sizedPicture ? 3 : std::max(columns, 1), down = sizedPicture ? 3 : std::max(rows, 1);
+        // A picture may ask for more cells than its image was cut into (a division that fell back
+        // to one cell): the copy is cut as the image was.
+        const bool oneCell = subImages.size() == 1;
+        const int across = sizedPicture ? 3 : oneCell ? 1 : std::max(columns, 1);
+        const int down = sizedPicture ? 3 : oneCell ? 1 : std::max(rows, 1);
         const int w = sizedPicture ? width / 3 : cellWidth, h = sizedPicture ? height / 3 : cellHeight;
         for (int r = 0; r < down; ++r)
             for (int c = 0; c < across; ++c) made.cells.push_back(DeriveSubImage(copy, c * w, r * h, w, h));

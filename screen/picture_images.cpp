@@ -209,7 +209,8 @@ int CutPictureCell(int cell, int x, int y, int width, int height) {
 
 bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName) {
     int found = FindPictureImage(fileName, columns, rows);
-    if (found < 0) {
+    const bool made = found < 0;
+    if (made) {
         bool capture = IsCaptureOrReservedName(fileName);
         // Another division of a file already shown shares its pixels.
         const PictureImageEntry* source = capture ? nullptr : DecodedSource(fileName);
@@ -238,8 +239,9 @@ bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName)
     loop = (entry.kindBits >> 1) & 1;
     shapeKind = -1;
     shapeFill = 1;
-    // The counts the cells were really cut by, so that no later cut divides a cell again.
-    this->columns = entry.usedColumns;
-    this->rows = entry.usedRows;
+    // The picture that made the entry takes the counts its cells were cut by (1 x 1 after a
+    // division error); one that found it takes the counts it asked for, over the same cells.
+    this->columns = made ? entry.usedColumns : columns;
+    this->rows = made ? entry.usedRows : rows;
     return true;
 }

@@ -59,8 +59,9 @@ bool DrawnPlaceFits(int32_t cell, int32_t pixelOffset) {
     return atRest >= INT32_MIN && atRest <= INT32_MAX && drawn >= INT32_MIN && drawn <= INT32_MAX;
 }
 
-// The character record. Reading leaves the graphic name and the overlay names as stored in
-// the fields; `ApplyReadGraphics` then applies them as the graphic setters do.
+// The character record. Reading puts the graphic name and the overlay names into the fields,
+// converted to UTF-8 when the save holds the game's code page (as every text of it is);
+// `ApplyReadGraphics` then applies them as the graphic setters do.
 template <class Io>
 void WalkCharacter(Io& io, Game_Character& c) {
     io.I32(c.id);

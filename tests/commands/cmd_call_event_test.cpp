@@ -179,20 +179,26 @@ TEST_F(CallEventTest, TheFiveHundredAndFirstNestedCallIsRefused) {
     EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), 1, "Again")), std::string::npos);
 }
 
-TEST_F(CallEventTest, CallsByNamePastFiveHundredAreReportedAndStillMade) {
+// Past 500 levels a call by name is reported and still made; from 1,000 on it is not made, and
+// its report says so and names the event, as a call by number's refusal does.
+TEST_F(CallEventTest, CallsByNamePastFiveHundredAreReportedAndStillMadeUpToAThousand) {
     SetCommon(1, {Op(Var(1), 1, 0, 1, 0)}, -1, "Count");
+    const std::string made =
+        TranslateMessageUtf8(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。");
+    const std::string notMade = TranslateMessageUtf8(
+        L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。");
+    const std::string named = FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), 1, "Count");
     for (int32_t depth : {500, 501, 999, 1000}) {
         Set(1, 0);
         EventInterpreter context;
         context.callDepth = depth;
-        Start(context, {CallByName("Count", 0), Call(500001, 0)});
+        Start(context, {CallByName("Count", 0)});
         Frame(context);
-        const bool reported = TakeErrorLog().find(TranslateMessageUtf8(
-                                  L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。")) !=
-                              std::string::npos;
-        EXPECT_EQ(reported, depth > 500) << depth;
-        // By number the call stops at 501; by name only at the stack's guard.
-        EXPECT_EQ(Get(1), (depth < 1000 ? 1 : 0) + (depth <= 500 ? 1 : 0)) << depth;
+        const std::string log = TakeErrorLog();
+        EXPECT_EQ(log.find(made) != std::string::npos, depth > 500 && depth < 1000) << depth;
+        EXPECT_EQ(log.find(notMade) != std::string::npos, depth >= 1000) << depth;
+        EXPECT_EQ(log.find(named) != std::string::npos, depth >= 1000) << depth;
+        EXPECT_EQ(Get(1), depth < 1000 ? 1 : 0) << depth;
     }
 }
 

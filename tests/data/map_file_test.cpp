@@ -170,15 +170,29 @@ TEST_F(MapFileTest, NoTileDataKeepsLayersZero) {
     EXPECT_EQ(map.events.size(), 2u);
 }
 
-TEST_F(MapFileTest, StoredPageCountZeroGivesNoPage) {
+// A definition stored with page count 0 keeps the one default page of a new definition, and the
+// next event is read right after its header.
+TEST_F(MapFileTest, StoredPageCountZeroKeepsOneDefaultPageAndReadsNone) {
     MapData sample;
-    MapEventDef event;
-    event.eventId = 0;
-    event.pages.clear();
-    sample.events = {event};
+    MapEventDef pageless;
+    pageless.eventId = 0;
+    pageless.pages.clear();
+    MapEventDef next;
+    next.eventId = 1;
+    next.name = "next";
+    next.pages[0].graphicFile = "npc.png";
+    next.pages[0].startTrigger = 2;
+    sample.events = {pageless, next};
     MapData map;
     ASSERT_TRUE(Load(MapFileBytes(sample, FileForm()), map));
-    EXPECT_TRUE(map.events[0].pages.empty());
+    ASSERT_EQ(map.events.size(), 2u);
+    EXPECT_EQ(map.events[0].pageCount, 0);
+    ASSERT_EQ(map.events[0].pages.size(), 1u);
+    EXPECT_EQ(map.events[0].pages[0], EventPage());
+    EXPECT_EQ(map.events[1].name, "next");
+    ASSERT_EQ(map.events[1].pages.size(), 1u);
+    EXPECT_EQ(map.events[1].pages[0].graphicFile, "npc.png");
+    EXPECT_EQ(map.events[1].pages[0].startTrigger, 2);
 }
 
 TEST_F(MapFileTest, RefusalsAndTheirMessages) {

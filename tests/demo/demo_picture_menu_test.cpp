@@ -39,11 +39,20 @@ std::vector<EventCommand> FlowerBedCommands(const fs::path& demo) {
     return {};
 }
 
+// A key pressed by the simulate-key command.
+EventCommand Press(int32_t key) { return Code(kCodeSimulateKeyInput, {key}); }
+// The mouse pointer moved to (x, y), and a click of its left button.
+std::vector<EventCommand> PointAt(int x, int y) {
+    return {Code(kCodeVariableOperation, {kSystemValue + 71, x, 0, 0}),
+            Code(kCodeVariableOperation, {kSystemValue + 72, y, 0, 0})};
+}
+EventCommand LeftClick() { return Code(kCodeSimulateKeyInput, {2 << 28 | 0x1}); }
+
 // Every frame: while a message shows, the decide key every fourth frame; while the menu waits
-// (its cursor shown, no message), the menu's frames count in v21 and `keys` are pressed at their
-// frames, each followed five frames later by the cursor's value in s1; the cursor picture's x and
-// zoom go to v13 and v14 once it has grown over the chosen panel.
-CommonEvent MenuWatcher(const std::vector<std::pair<int, int32_t>>& keys) {
+// (its cursor shown, no message), the menu's frames count in v21 and `keys` (a key, or what the
+// mouse does) come at their frames, each followed five frames later by the cursor's value in s1;
+// the cursor picture's x and zoom go to v13 and v14 once it has grown over the chosen panel.
+CommonEvent MenuWatcher(const std::vector<std::pair<int, std::vector<EventCommand>>>& keys) {
     std::vector<EventCommand> c = {
         CalculateVariable(20, NumberVariable(20), kAdd, 1),
         CalculateVariable(23, kMessageShown, kAdd, 0),
@@ -57,7 +66,7 @@ CommonEvent MenuWatcher(const std::vector<std::pair<int, int32_t>>& keys) {
     Append(c, If(25, 10, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDecide})}));
     Append(c, If(26, 10, kEqual, 0, {CalculateVariable(21, NumberVariable(21), kAdd, 1)}));
     for (const auto& [frame, key] : keys) {
-        Append(c, If(21, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {key})}));
+        Append(c, If(21, frame, kEqual, 0, key));
         Append(c, If(21, frame + 5, kEqual, 0,
                      {MakeCommand({kCodeStringOperation, StringVariable(1), 0x100, 0}, {"\\v[10] "})}));
     }
@@ -73,7 +82,7 @@ struct MenuRun {
     int x = 0, zoom = 0;  // the cursor picture afterwards
 };
 
-MenuRun RunMenu(const std::vector<std::pair<int, int32_t>>& keys) {
+MenuRun RunMenu(const std::vector<std::pair<int, std::vector<EventCommand>>>& keys) {
     TempFolder demo, game;
     MenuRun result;
     if (!MakeDemoGame(demo.path(), false)) {
@@ -102,13 +111,33 @@ TEST(DemoPictureMenu, ArrowKeysMoveTheCursorOverThePanelsAndDecideOrCancelEndsTh
     for (const Case& c : {Case{"decide", kDecide, 10}, Case{"cancel", kCancel, 11}}) {
         SCOPED_TRACE(c.name);
         // Right three times (the cursor stops at the third panel), left once, then the end key.
-        const MenuRun run = RunMenu({{5, kRight}, {11, kRight}, {17, kRight}, {23, kLeft}, {29, c.endKey}});
+        const MenuRun run = RunMenu({{5, {Press(kRight)}},
+                                     {11, {Press(kRight)}},
+                                     {17, {Press(kRight)}},
+                                     {23, {Press(kLeft)}},
+                                     {29, {Press(c.endKey)}}});
         EXPECT_EQ(run.cursors, "1 2 2 1 1 ");
         EXPECT_EQ(run.key, c.expectedKey);
         // The cursor grows over the middle panel, in the middle of the 640-pixel screen.
         EXPECT_EQ(run.x, 320);
         EXPECT_EQ(run.zoom, 130);
     }
+}
+
+// The menu takes the mouse as the choices do: the pointer moved over a panel puts the cursor
+// there, and a left click on a panel picks it. The menu took the keys only.
+TEST(DemoPictureMenu, ThePointerMovesTheCursorOverAPanelAndAClickPicksIt) {
+    // Over the third panel, then (the pointer resting) a click; the first panel, clicked at once.
+    const MenuRun run = RunMenu({{5, PointAt(450, 200)}, {11, {LeftClick()}}});
+    EXPECT_EQ(run.cursors, "2 2 ");
+    EXPECT_EQ(run.key, 10);
+    EXPECT_EQ(run.x, 450);
+    EXPECT_EQ(run.zoom, 130);
+    std::vector<EventCommand> clickFirst = PointAt(200, 180);
+    clickFirst.push_back(LeftClick());
+    const MenuRun first = RunMenu({{5, clickFirst}});
+    EXPECT_EQ(first.key, 10);
+    EXPECT_EQ(first.x, 190);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ MapEventDef FairyEvent(const fs::path& demo) {
 
 // Every frame counts in v20; v32 is the frame within the stage (v30 its number, v31 its first
 // frame). Decide picks from the question's choices at 45 and closes the answer at 135; in the
-// second stage the cursor goes down to the load at 30.
+// second stage the cursor goes down to the load at 30, and at 90 to the load again in the
+// question whether to drop what was played since the record, which decide answers at 135.
 CommonEvent SaveMenuWatcher() {
     std::vector<EventCommand> c = {
         CalculateVariable(20, NumberVariable(20), kAdd, 1),
@@ -46,7 +47,7 @@ CommonEvent SaveMenuWatcher() {
         CalculateVariable(33, NumberVariable(33), kAdd, NumberVariable(32)),
     };
     for (int frame : {45, 135}) Append(c, If(32, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDecide})}));
-    Append(c, If(33, 2030, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDown})}));
+    for (int frame : {2030, 2090}) Append(c, If(33, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDown})}));
     return KeyWatcher(c);
 }
 

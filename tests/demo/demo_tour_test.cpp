@@ -230,16 +230,20 @@ protected:
     // `onFrame` runs after every frame. False when it takes more than `limit` frames.
     bool Converse(std::vector<int> picks = {}, int limit = 3000, const std::function<void()>& onFrame = {},
                   const std::function<bool()>& until = {}) {
-        for (int frame = 0, calm = 0; frame < limit; ++frame) {
+        constexpr int kQuestionWritten = 90;
+        for (int frame = 0, calm = 0, openFor = 0; frame < limit; ++frame) {
             calm = Busy() ? 0 : calm + 1;
             if (calm >= 10 || (until && until())) return true;
-            if (ChoiceOpen() && !picks.empty()) {
+            // A key pressed while the question is still being written out only writes it whole.
+            openFor = ChoiceOpen() ? openFor + 1 : 0;
+            if (openFor > kQuestionWritten && !picks.empty()) {
                 for (int down = 0; down < picks.front(); ++down) {
                     g_CoreState.inputState.simulatedDown = 1;
                     Frame();
                     Frames(3);
                 }
                 picks.erase(picks.begin());
+                openFor = 0;
                 g_CoreState.inputState.simulatedDecide = 1;
             } else if (MessageWaitsForKey() && frame % 4 == 0) {
                 g_CoreState.inputState.simulatedDecide = 1;
@@ -722,7 +726,8 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ASSERT_TRUE(Talk());
     // The loaded game says where the hero is.
     std::vector<uint32_t> loaded;
-    ASSERT_TRUE(Converse({1}, 3000, [&] {
+    // Load, then yes to losing what was played since the record.
+    ASSERT_TRUE(Converse({1, 1}, 3000, [&] {
         if (loaded.empty() && MessageShown() && g_CoreState.runtime.message.revealed != 0 &&
             g_CoreState.runtime.message.lastText.find("You are back where your journey was recorded.") !=
                 std::string::npos)
@@ -986,7 +991,7 @@ std::string DemoTour::LoadWithTheFairy(const std::string& shot) {
                (text.find("no record yet") != std::string::npos || text.find("could not read") != std::string::npos ||
                 text.find("You are back") != std::string::npos);
     };
-    EXPECT_TRUE(Converse({1}, 1200, {}, answered)) << "no answer to the load";
+    EXPECT_TRUE(Converse({1, 1}, 1200, {}, answered)) << "no answer to the load";
     if (!answered()) return "";
     ExpectMessageWindow(Shot(shot));
     const std::string answer = g_CoreState.runtime.message.lastText;
@@ -1068,6 +1073,63 @@ TEST_F(DemoTour, TheMouseMovesTheCursorOfAChoiceAndDecidesIt) {
     })) << "the click on the first line saves";
     EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
     pointAt(0);
+    Frame();
+}
+
+// With the pointer resting over "Load", the decide key picks it, and the fairy asks before the load
+// drops what was played since the record: the decide key pressed again, the pointer still resting
+// where it was, keeps playing. The load happened at once, with nothing asked.
+TEST_F(DemoTour, TheFairyAsksBeforeALoadDropsWhatWasPlayedSinceTheRecord) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    const std::string answer = SaveWithTheFairy("24_fairy_recorded");
+    ASSERT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    // Play since the record: a value the record does not hold.
+    g_InterpreterState.variables.SetNumber(2000010, 7);
+    ASSERT_TRUE(Talk()) << "the save fairy answers";
+    for (int frame = 0; frame < 120 && !ChoiceOpen(); ++frame) Frame();
+    ASSERT_TRUE(ChoiceOpen());
+    Frames(20);
+    int restingY = -1;
+    for (int y = 0; y < kDemoHeight && restingY < 0; y += 2) {
+        g_CoreState.inputState.simulatedMouseX = kDemoWidth / 2;
+        g_CoreState.inputState.simulatedMouseY = y;
+        Frame();
+        if (g_CoreState.runtime.choice.result == 1) restingY = y + 6;
+    }
+    ASSERT_GE(restingY, 0) << "the pointer found the line \"Load\"";
+    const auto rest = [&] {
+        g_CoreState.inputState.simulatedMouseX = kDemoWidth / 2;
+        g_CoreState.inputState.simulatedMouseY = restingY;
+    };
+    rest();
+    Frame();
+    ASSERT_EQ(g_CoreState.runtime.choice.result, 1);
+    rest();
+    g_CoreState.inputState.simulatedDecide = 1;
+    Frame();
+    bool asked = false;
+    for (int frame = 0; frame < 200 && !asked; ++frame) {
+        rest();
+        Frame();
+        asked = ChoiceOpen() && g_CoreState.runtime.message.lastText.find("drops all you did") != std::string::npos;
+    }
+    ASSERT_TRUE(asked) << "the fairy asks before the load";
+    // The question written out whole.
+    for (int frame = 0; frame < 60; ++frame) {
+        rest();
+        Frame();
+    }
+    rest();
+    Frame();
+    ExpectMessageWindow(Shot("24_fairy_asks_before_the_load"));
+    rest();
+    g_CoreState.inputState.simulatedDecide = 1;
+    Frame();
+    ASSERT_TRUE(Converse());
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 7) << "the play since the record stays";
+    EXPECT_EQ(g_CoreState.runtime.message.lastText.find("You are back"), std::string::npos);
+    g_CoreState.inputState.simulatedMouseY = 0;
     Frame();
 }
 

@@ -97,7 +97,6 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
         std::vector<uint8_t> plain;
         const char* renamedTo;  // suffix the file gets; null: it keeps its name
         std::string report;     // a line the report holds; empty: no report
-        bool showsPath;         // the report names the file (only a damaged body)
     };
     std::vector<uint8_t> tagless = Plain();
     tagless[0] = 0x18;
@@ -113,20 +112,18 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
     std::vector<uint8_t> wrongEnd = Plain();
     wrongEnd.back() = 0x18;
     const Case cases[] = {
-        {"start tag", tagless, ".broken", brokenLine, false},
-        {"header cut", headerCut, nullptr, "", false},
+        {"start tag", tagless, ".broken", brokenLine},
+        {"header cut", headerCut, nullptr, ""},
         {"another game", other, ".anotherGame",
          FillPlaceholder(Tr(L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
-                         "Guest"),
-         false},
+                         "Guest")},
         {"newer version", newer, ".anotherGame",
          Tr(L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。")
-             .substr(0, 20),
-         false},
-        {"body cut", bodyCut, ".broken", brokenLine, true},
-        {"200 bytes after the end", trailing, ".broken", brokenLine, true},
-        {"end tag missing", endless, nullptr, "", false},
-        {"end tag wrong", wrongEnd, ".broken", brokenLine, false},
+             .substr(0, 20)},
+        {"body cut", bodyCut, ".broken", brokenLine},
+        {"200 bytes after the end", trailing, ".broken", brokenLine},
+        {"end tag missing", endless, nullptr, ""},
+        {"end tag wrong", wrongEnd, ".broken", brokenLine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,8 +140,10 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
             EXPECT_EQ(log, "");
         } else {
             EXPECT_NE(log.find(c.report), std::string::npos) << log;
-            EXPECT_EQ(log.find("s.sav") != std::string::npos, c.showsPath || c.renamedTo == std::string(".anotherGame"))
+            // A damaged file is named as it now stands, with no empty line after the report.
+            EXPECT_NE(log.find(c.renamedTo == std::string(".broken") ? "s.sav.broken" : "s.sav"), std::string::npos)
                 << log;
+            EXPECT_EQ(log.find("\n\r\n"), std::string::npos) << log;
         }
         fs::remove(At("s.sav"));
         if (c.renamedTo) fs::remove(At(std::string("s.sav") + c.renamedTo));

@@ -1,6 +1,6 @@
 // The save writer thread as a game sees it, in whole games run by the real player on a slow disk
 // (every fsync held, by a library preloaded into the player): the frame's variable writes are on
-// disk before any later command looks, a restart keeps them, the queue stays bounded, and a kill
+// disk before a later frame's command looks, a restart keeps them, the queue stays bounded, and a kill
 // leaves every save whole.
 #include <gtest/gtest.h>
 
@@ -165,18 +165,18 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
 }
 
-// A game reads its own save as bytes in the frame that writes 77 into saves 1 to 20 (0 before):
-// it finds the file as the game wrote it, on a quick disk (which keeps the writes for the frame's
-// end) as on a slow one (which takes them as they are marked), the same bytes as the next frame's
-// read. The quick disk read the old bytes.
-TEST(SaveWriterGame, ASaveReadInTheFrameOfItsWritesIsTheSameOnAnyDisk) {
+// A game reads its own save as bytes in the frame that writes 77 into saves 1 and 2 (0 before,
+// written by an earlier frame): it finds the bytes the earlier frame wrote, on a quick disk as on
+// a slow one (where that write may still be under way), and the next frame finds the new ones.
+// The slow disk read the new bytes, written at once for the look.
+TEST(SaveWriterGame, ASaveReadInTheFrameOfItsWritesHoldsTheEarlierFramesBytesOnAnyDisk) {
     std::vector<EventCommand> commands = {SetVariable(1, 0)};
-    const auto writeAll = [&commands] {
-        for (int slot = 1; slot <= 20; ++slot) commands.push_back(WriteSaveData(NumberVariable(1), slot, kSavedNumber));
+    const auto writeBoth = [&commands] {
+        for (int slot = 1; slot <= 2; ++slot) commands.push_back(WriteSaveData(NumberVariable(1), slot, kSavedNumber));
     };
-    writeAll();
+    writeBoth();
     Append(commands, {Wait(2), FileString(1, kBase64Op, SaveName(1)), SetVariable(1, 77)});
-    writeAll();
+    writeBoth();
     Append(commands, {FileString(2, kBase64Op, SaveName(1)), Wait(1), FileString(3, kBase64Op, SaveName(1))});
     for (const int milliseconds : {0, 100}) {
         SCOPED_TRACE("fsync held " + std::to_string(milliseconds) + " ms");
@@ -185,8 +185,52 @@ TEST(SaveWriterGame, ASaveReadInTheFrameOfItsWritesIsTheSameOnAnyDisk) {
         RunToTheEnd(game.path(), OnSlowDisk(milliseconds), 0);
         const std::vector<std::string> result = Fields(ReadResult(game.path()), '|');
         ASSERT_EQ(result.size(), 3u) << ReadResult(game.path());
-        EXPECT_FALSE(result[1] == result[0]) << "the frame's writes are in the file it reads";
-        EXPECT_TRUE(result[1] == result[2]) << "as the next frame finds it";
+        EXPECT_FALSE(result[0].empty());
+        EXPECT_TRUE(result[1] == result[0]) << "the frame's writes wait for its end";
+        EXPECT_FALSE(result[2] == result[1]) << "the next frame finds them";
+    }
+}
+
+// The first frame marks saves 1 to 3 before any write was timed, when the writer takes one file
+// at a time: the second mark hands save 1 over. Save 1 is then found as the frame wrote it and save
+// 3, still only marked, as it stands: created empty by its first write. On any disk.
+TEST(SaveWriterGame, PastTheWritersRoomAFileHandedOverIsFoundWritten) {
+    std::vector<EventCommand> commands;
+    for (int slot = 1; slot <= 3; ++slot) commands.push_back(WriteSaveData(5, slot, kSavedNumber));
+    Append(commands, {FileString(1, kBase64Op, SaveName(1)), FileString(2, kBase64Op, SaveName(3))});
+    for (const int milliseconds : {0, 300}) {
+        SCOPED_TRACE("fsync held " + std::to_string(milliseconds) + " ms");
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\s[1]|\\s[2]")));
+        RunToTheEnd(game.path(), OnSlowDisk(milliseconds), 0);
+        const std::vector<std::string> result = Fields(ReadResult(game.path()) + "|", '|');
+        ASSERT_EQ(result.size(), 2u) << ReadResult(game.path());
+        const std::string save = ReadFileText(game.path() / SaveName(1));
+        EXPECT_EQ(result[0].size(), (save.size() + 2) / 3 * 4) << "save 1 read whole";
+        EXPECT_TRUE(result[1].empty()) << "save 3 empty, not " << result[1].size() << " characters";
+    }
+}
+
+// A save written by the frame before, still on its way to a slow disk, is read through a link
+// inside the game folder (to its folder, or to the game folder itself): the read waits for the
+// write, as one spelt plainly does, and finds the bytes the next frame finds. It read the empty
+// file the first write had created.
+TEST(SaveWriterGame, AReadThroughALinkWaitsForTheSavesWrite) {
+    for (const char* spelling : {"SaveLink/SaveData01.sav", "Here/SAVE/SaveData01.sav"}) {
+        SCOPED_TRACE(spelling);
+        TempFolder game;
+        fs::create_directory(game.path() / "Save");
+        fs::create_directory_symlink("Save", game.path() / "SaveLink");
+        fs::create_directory_symlink(".", game.path() / "Here");
+        const std::vector<EventCommand> commands = {WriteSaveData(5, 1, kSavedNumber), Wait(1),
+                                                    FileString(1, kBase64Op, spelling), Wait(1),
+                                                    FileString(2, kBase64Op, SaveName(1))};
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\s[1]|\\s[2]")));
+        RunToTheEnd(game.path(), OnSlowDisk(500), 0);
+        const std::vector<std::string> result = Fields(ReadResult(game.path()) + "|", '|');
+        ASSERT_EQ(result.size(), 2u) << ReadResult(game.path());
+        EXPECT_FALSE(result[1].empty());
+        EXPECT_TRUE(result[0] == result[1]) << "the read through the link found the save written";
     }
 }
 
@@ -269,9 +313,9 @@ TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
 }
 
 // A variable written into a save file that does not exist creates the file at once: the same
-// frame's file check and folder list find it. A command that looks at files finds an existing
-// save as the frame wrote it so far, on a quick disk as on a slow one (which takes the writes as
-// they come); the old bytes were copied on a quick disk only.
+// frame's file check and folder list find it. A command that looks at an existing save in the
+// frame of a write into it finds it as it was before the frame: the old bytes are copied. The
+// copy held the frame's write, written at once for it.
 TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     TempFolder game;
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({WriteSaveData(1, 2, kSavedNumber)}, "done")));
@@ -292,8 +336,7 @@ TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     EXPECT_EQ(result[0], "1") << "the file-exists check";
     EXPECT_EQ(Fields(result[1], '\n'), (std::vector<std::string>{"SaveData01.sav", "SaveData02.sav"}));
     EXPECT_EQ(result[2], "6");
-    EXPECT_TRUE(ReadFileText(game.path() / "old.sav") == ReadFileText(game.path() / SaveName(2)))
-        << "the copy holds the frame's write";
+    EXPECT_TRUE(ReadFileText(game.path() / "old.sav") == old) << "the copy holds the bytes before the frame";
     EXPECT_TRUE(IsWholeSave(game.path() / SaveName(1)));
     EXPECT_TRUE(ReadFileText(game.path() / SaveName(2)) != old);
 }

@@ -1,8 +1,8 @@
-// A frame writes each save once, at its end, unless a command reaches that very file first: 60
-// single-variable writes into save 1, each followed by a command that looks at a file. A look
-// that reaches the save (the file itself in any spelling, a folder on its way, a name beside it, a
-// listing of its folder) finds it written; every other look leaves it for the frame's end. Each
-// write is counted as the rename of its temporary file over the save.
+// A frame writes each save once, at its end, whatever its commands look at: 60 single-variable
+// writes into save 1, each followed by a command that looks at a file. A look that reaches the
+// save (the file itself in any spelling, a folder on its way, a name beside it, a listing of its
+// folder) finds it as it was before the frame, as every other look does; each wrote the save
+// again. Each write is counted as the rename of its temporary file over the save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,17 +27,16 @@ struct LookCase {
     const char* name;
     int32_t operation;
     std::string argument;
-    int writes;  // of save 1 in the frame
 };
 
-TEST(SaveWritesPerFrame, OnlyALookThatReachesTheSaveWritesItBeforeTheFramesEnd) {
+TEST(SaveWritesPerFrame, NoLookWritesTheSaveBeforeTheFramesEnd) {
     const LookCase cases[] = {
-        {"another file", kReadFileOrQuery, "<<GET_FILE_EXIST>>a.txt", 1},
-        {"a listing of another folder", kListFolder, "Data", 1},
-        {"the save, spelt otherwise", kReadFileOrQuery, "<<GET_FILE_EXIST>>SAVE\\savedata01.SAV", kPairs},
-        {"a name beside the save", kReadFileOrQuery, "<<GET_FILE_EXIST>>Save/other.txt", kPairs},
-        {"the save's folder", kReadFileOrQuery, "<<GET_DIRECTORY_EXIST>>save", kPairs},
-        {"a listing of the save's folder", kListFolder, "Save", kPairs},
+        {"another file", kReadFileOrQuery, "<<GET_FILE_EXIST>>a.txt"},
+        {"a listing of another folder", kListFolder, "Data"},
+        {"the save, spelt otherwise", kReadFileOrQuery, "<<GET_FILE_EXIST>>SAVE\\savedata01.SAV"},
+        {"a name beside the save", kReadFileOrQuery, "<<GET_FILE_EXIST>>Save/other.txt"},
+        {"the save's folder", kReadFileOrQuery, "<<GET_DIRECTORY_EXIST>>save"},
+        {"a listing of the save's folder", kListFolder, "Save"},
     };
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,10 +54,9 @@ TEST(SaveWritesPerFrame, OnlyALookThatReachesTheSaveWritesItBeforeTheFramesEnd) 
         RunToTheEnd(game.path(), PlayerOptions(), 0);
         saves.Read();
         ASSERT_FALSE(saves.overflowed());
-        EXPECT_EQ(saves.Renamed("SaveData01.sav"), c.writes);
-        if (c.operation == kListFolder && c.writes == kPairs) {
-            EXPECT_EQ(ReadResult(game.path()), "SaveData01.sav");
-        }
+        EXPECT_EQ(saves.Renamed("SaveData01.sav"), 1);
+        // The save stands from the first write into it, empty until the frame's end.
+        if (c.argument == "Save") EXPECT_EQ(ReadResult(game.path()), "SaveData01.sav");
     }
 }
 

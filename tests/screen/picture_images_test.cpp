@@ -71,18 +71,28 @@ TEST_F(PictureTest, NamesBeginningWithTwoAnglesLoadFromTheGameFolder) {
     EXPECT_EQ(p.cellWidth, 8);
 }
 
-TEST_F(PictureTest, MoreCellsThanPixelsFallBackToOneCellForEveryUser) {
+// A division finer than the image's pixels is cut into one cell. The picture that asked first is
+// 1 x 1; a second asking for the same division finds the entry and keeps the counts it asked for
+// over that one cell, which a filter's copy is cut like, and draws it.
+TEST_F(PictureTest, MoreCellsThanPixelsGiveOneCellAndTheSecondPictureKeepsItsCounts) {
     PictureShowArgs a = Image("b.png");  // 16 x 8
     a.columns = 4;
     a.rows = 16;
     Game_Picture first = Show(1, a);
-    Game_Picture second = Show(2, a);  // found in the registry, no second report
-    for (const Game_Picture& p : {first, second}) {
-        EXPECT_EQ(p.subImages.size(), 1u);
-        EXPECT_EQ(p.columns, 1);
-        EXPECT_EQ(p.rows, 1);
-        EXPECT_EQ(p.cellWidth, 16);
+    Game_Picture& second = Show(2, a);
+    EXPECT_EQ(first.columns, 1);
+    EXPECT_EQ(first.rows, 1);
+    EXPECT_EQ(second.columns, 4);
+    EXPECT_EQ(second.rows, 16);
+    for (const Game_Picture* p : {&first, &second}) {
+        EXPECT_EQ(p->subImages.size(), 1u);
+        EXPECT_EQ(p->cellWidth, 16);
+        EXPECT_EQ(p->cellHeight, 8);
     }
+    second.ApplyEffect(24, 0, 0, 0, 0);  // the invert filter
+    EXPECT_EQ(second.filters.size(), 1u);
+    EXPECT_EQ(second.subImages.size(), 1u);
+    second.Draw(second.Place());
 }
 
 TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {

@@ -133,13 +133,16 @@ TEST(CommandLineGame, LinksAtTheStartsFileNamesLeadNowhereOutside) {
     }
 }
 
-// A slip of a token (no underscores, two letters swapped or one wrong, another letter case) is
-// refused naming the token meant, after the folder or in its place; a word that is no slip of
-// one, or a folder of such a name, keeps its own report. Nothing is started.
+// A slip of a token or of the player's options (no underscores, two letters swapped or one wrong,
+// another letter case, the token's start) is refused naming the one meant, after the folder or in
+// its place; another word is named as neither a folder nor a token, and a second folder as such;
+// a folder named like a slip keeps its own report. Nothing is started.
 TEST(CommandLineGame, SlipOfATokenIsRefusedNamingTheTokenMeant) {
     TempFolder here;
     ASSERT_TRUE(WriteGame((here.path() / "game").string(), ResultGame({}, "played")));
     fs::create_directory(here.path() / "Test_Of_Man");
+    fs::create_directory(here.path() / "Other");
+    const std::string kNoToken = "neither a folder nor one of the game's tokens (Test_Of_Main, -f, Use_Debug_Window)";
     const auto refused = [](const std::string& what) {
         return "zant-player: " + what + "\nTry \"zant-player --help\".\n";
     };
@@ -161,9 +164,17 @@ TEST(CommandLineGame, SlipOfATokenIsRefusedNamingTheTokenMeant) {
         {{"game", "test_of_main"},                         refused("\"test_of_main\": did you mean \"Test_Of_Main\"? "
                                                                    "The tokens are written in that letter case")},
         {{"game", "Test_Of_Mainly"},                       meant("Test_Of_Mainly", "Test_Of_Main")},
-        {{"game", "Test_Of_Mainland"},                     refused("\"Test_Of_Mainland\": a second game folder; only one can be given")},
-        {{"game", "Tests"},                                refused("\"Tests\": a second game folder; only one can be given")},
+        {{"game", "Test"},                                 meant("Test", "Test_Of_Main")},
+        {{"game", "Use_Debug"},                            meant("Use_Debug", "Use_Debug_Window")},
+        {{"game", "Test_Of_Mainland"},                     refused("\"Test_Of_Mainland\": " + kNoToken)},
+        {{"game", "Tests"},                                refused("\"Tests\": " + kNoToken)},
+        {{"game", "Other"},                                refused("\"Other\": a second game folder; only one can be given")},
         {{"game", "-g"},                                   refused("unknown option \"-g\"")},
+        {{"game", "--Version"},                            refused("\"--Version\": did you mean \"--version\"? "
+                                                                   "The options are written in that letter case")},
+        {{"--HELP"},                                       refused("\"--HELP\": did you mean \"--help\"? "
+                                                                   "The options are written in that letter case")},
+        {{"game", "-help"},                                meant("-help", "--help")},
         {{"Test_Of_Man"},                                  refused("\"Test_Of_Man\": holds no game data: no \"Data/\" folder nor \"Data.zant\" archive")},
     };
     // clang-format on

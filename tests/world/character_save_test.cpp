@@ -41,7 +41,8 @@ Game_Character SampleCharacter() {
 }
 
 // The record of SampleCharacter laid by hand, field by field, up to `version`.
-SaveBytes SampleRecord(int version = kCurrentSaveVersion, const std::string& name = "CharaChip/heroT.png") {
+SaveBytes SampleRecord(int version = kCurrentSaveVersion, const std::string& name = "CharaChip/heroT.png",
+                       const std::string& overlay = "Hat.png") {
     SaveBytes b;
     b.I32s({7, 11, 13, 17}).U8(0).I32(-1).Text16(name);
     b.I16s({200, 1, 6, 3}).U8(1).U8(1);
@@ -53,7 +54,7 @@ SaveBytes SampleRecord(int version = kCurrentSaveVersion, const std::string& nam
     if (version >= 115) b.I32s({0x646464, 30, 4, 1});
     if (version >= 120) b.I32(2);
     if (version >= 133) b.I32s({-100, 60, 20});
-    if (version >= 138) b.I16(2).Text16("").Text16("Hat.png").I32(3).U8(1).I32(5).I32(2);
+    if (version >= 138) b.I16(2).Text16("").Text16(overlay).I32(3).U8(1).I32(5).I32(2);
     if (version >= 139) b.I32(1);
     if (version >= 140) b.I16(2).I16(8);
     return b;
@@ -123,7 +124,7 @@ TEST_F(CharacterSaveTest, OlderVersionsFillExactlyTheirFields) {
     }
 }
 
-TEST_F(CharacterSaveTest, GraphicNamesOfOldSavesAreConvertedAndErasedEventsKeepTheirs) {
+TEST_F(CharacterSaveTest, GraphicAndOverlayNamesOfOldSavesAreConvertedAndErasedEventsKeepTheirs) {
     SetGameCharset(0);
     const std::vector<uint8_t> bytes = SampleRecord(137, "\x82\xA0T.png").bytes;
     BeginReading(bytes, 137, 0);
@@ -131,6 +132,12 @@ TEST_F(CharacterSaveTest, GraphicNamesOfOldSavesAreConvertedAndErasedEventsKeepT
     ASSERT_TRUE(c.ReadSave());
     EXPECT_EQ(c.graphicName, "あT.png");
     EXPECT_EQ(c.chipKind, 1);
+    // Overlay names too, which saves hold from version 138 on.
+    const std::vector<uint8_t> withOverlay = SampleRecord(141, "\x82\xA0T.png", "\x82\xA2Hat.png").bytes;
+    BeginReading(withOverlay, 141, 0);
+    Game_Character o;
+    ASSERT_TRUE(o.ReadSave());
+    EXPECT_EQ(o.overlayGraphics, (std::vector<std::string>{"", "いHat.png"}));
 
     // A map event saved as erased keeps the graphic it has; the hero never does.
     SaveBytes erased = SampleRecord();

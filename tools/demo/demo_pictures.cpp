@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 #include "tools/demo/demo_images.h"
@@ -34,6 +35,11 @@ constexpr int32_t kVariableOperation = 121, kKeyInput = 123, kCondition = 111, k
 constexpr int32_t kLoopStart = 170, kBreakLoop = 171, kLoopEnd = 498;
 // Normal variables 10-12: the menu's cursor, the key read and the cursor's x.
 constexpr int32_t kCursor = 2000010, kKey = 2000011, kCursorX = 2000012;
+// Normal variables 15-19 and 28-33: the menu's keys, mouse buttons and pointer, as read this
+// frame and the frame before; the panel under the pointer; the panel the cursor picture stands on.
+constexpr int32_t kHeld = 2000015, kHeldBefore = 2000016, kButton = 2000017, kButtonBefore = 2000018;
+constexpr int32_t kMouseX = 2000019, kMouseY = 2000028, kMouseXBefore = 2000029, kMouseYBefore = 2000030;
+constexpr int32_t kHover = 2000031, kShownCursor = 2000033;
 // Normal variable 1: the title has shown in this game.
 constexpr int32_t kTitleShown = 2000001;
 constexpr int32_t kEndEvent = 172;
@@ -47,7 +53,7 @@ constexpr int kPanelY = 190, kFirstPanelX = 190, kPanelStep = 130;
 constexpr int kBedX = 12, kBedY = 9;
 constexpr int kBedCentreX = kBedX * 32 + 16, kBedCentreY = kBedY * 32 + 20;  // the middle of the bush
 enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2 };
-enum Comparison { kAtLeast = 1, kEqual = 2, kBelow = 4 };
+enum Comparison { kAtLeast = 1, kEqual = 2, kBelow = 4, kNotEqual = 5 };
 
 const char* const kTitle = "Picture/demo_title.png";
 const char* const kPetal = "Picture/demo_petal.png";
@@ -75,25 +81,85 @@ void If(std::vector<EventCommand>& c, int32_t variable, int32_t value, Compariso
     c.push_back(MakeCommand({kBranchEnd}, {}, static_cast<int8_t>(indent)));
 }
 
-// The menu's loop: left and right move the cursor over the three panels (it stops at the ends),
-// and the decide or cancel key ends the loop.
+// `if variable comparison value { body }` with the body's indents kept, one deeper; a value of
+// 1,000,000 or above names a variable.
+std::vector<EventCommand> When(int32_t variable, int32_t value, Comparison comparison, std::vector<EventCommand> body) {
+    std::vector<EventCommand> c = {MakeCommand({kCondition, 1, variable, value, comparison}), MakeCommand({kCase, 1})};
+    for (EventCommand& command : body) {
+        command.indent = static_cast<int8_t>(command.indent + 1);
+        c.push_back(std::move(command));
+    }
+    c.push_back(MakeCommand({kBranchEnd}));
+    return c;
+}
+
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
+
+// The menu's loop, one pass a frame: left and right move the cursor over the three panels (it
+// stops at the ends), the pointer moved over a panel puts the cursor there, and the decide key, a
+// left click on a panel or cancel (the right button too) ends the loop. A key or button counts as
+// it goes down: what is held as the menu opens counts for nothing.
 void MenuLoop(std::vector<EventCommand>& c) {
-    constexpr int32_t kBasicKeys = 8 | 0x10 | 0x20 | 0x80;  // left/right, decide, cancel; wait
-    c.push_back(Calculate(kCursor, 0, kAdd, 0, 0));
-    c.push_back(MakeCommand({kLoopStart}));
-    c.push_back(MakeCommand({kKeyInput, kKey, kBasicKeys}, {}, 1));
-    If(c, kKey, 4, kEqual, 1, {Calculate(kCursor, kCursor, kSubtract, 1, 0)});
-    If(c, kKey, 6, kEqual, 1, {Calculate(kCursor, kCursor, kAdd, 1, 0)});
-    If(c, kCursor, 0, kBelow, 1, {Calculate(kCursor, 0, kAdd, 0, 0)});
-    If(c, kCursor, 3, kAtLeast, 1, {Calculate(kCursor, 2, kAdd, 0, 0)});
-    c.push_back(Calculate(kCursorX, kCursor, kMultiply, kPanelStep, 1));
-    c.push_back(Calculate(kCursorX, kCursorX, kAdd, kFirstPanelX, 1));
-    EventCommand move = DemoPicture(
+    constexpr int32_t kBasicKeys = 8 | 0x10 | 0x20;          // left/right, decide, cancel; held now
+    constexpr int32_t kMouseButtons = 3 << 8 | 0x10 | 0x20;  // the left and right buttons; held now
+    constexpr int32_t kLeftButton = 20, kRightButton = 21;
+    constexpr int32_t kMouseXValue = 9000071, kMouseYValue = 9000072;
+    constexpr int kHalfPanelWidth = 56, kHalfPanelHeight = 22;
+    const auto readInput = [](int32_t keys, int32_t button, int32_t x, int32_t y) {
+        return std::vector<EventCommand>{MakeCommand({kKeyInput, keys, kBasicKeys}),
+                                         MakeCommand({kKeyInput, button, kMouseButtons}),
+                                         Calculate(x, kMouseXValue, kAdd, 0, 0),
+                                         Calculate(y, kMouseYValue, kAdd, 0, 0)};
+    };
+    std::vector<EventCommand> pass = {MakeCommand({kWait, 1})};
+    Append(pass, readInput(kHeld, kButton, kMouseX, kMouseY));
+    pass.push_back(Calculate(kKey, 0, kAdd, 0, 0));
+    Append(pass, When(kHeld, kHeldBefore, kNotEqual, {Calculate(kKey, kHeld, kAdd, 0, 0)}));
+    // The panel under the pointer, or -1.
+    pass.push_back(Calculate(kHover, -1, kAdd, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        const int x = kFirstPanelX + i * kPanelStep;
+        std::vector<EventCommand> within = {Calculate(kHover, i, kAdd, 0, 0)};
+        for (const auto& [variable, value, comparison] : {std::tuple{kMouseX, x + kHalfPanelWidth, kBelow},
+                                                          {kMouseX, x - kHalfPanelWidth, kAtLeast},
+                                                          {kMouseY, kPanelY + kHalfPanelHeight, kBelow},
+                                                          {kMouseY, kPanelY - kHalfPanelHeight, kAtLeast}})
+            within = When(variable, value, comparison, std::move(within));
+        Append(pass, within);
+    }
+    // Over a panel: a moved pointer puts the cursor there, a left click picks it.
+    std::vector<EventCommand> overPanel =
+        When(kMouseX, kMouseXBefore, kNotEqual, {Calculate(kCursor, kHover, kAdd, 0, 0)});
+    Append(overPanel, When(kMouseY, kMouseYBefore, kNotEqual, {Calculate(kCursor, kHover, kAdd, 0, 0)}));
+    Append(overPanel, When(kButton, kButtonBefore, kNotEqual,
+                           When(kButton, kLeftButton, kEqual,
+                                {Calculate(kCursor, kHover, kAdd, 0, 0), Calculate(kKey, 10, kAdd, 0, 0)})));
+    Append(pass, When(kHover, 0, kAtLeast, overPanel));
+    Append(pass, When(kButton, kButtonBefore, kNotEqual,
+                      When(kButton, kRightButton, kEqual, {Calculate(kKey, 11, kAdd, 0, 0)})));
+    for (const auto& [now, before] :
+         {std::pair{kHeld, kHeldBefore}, {kButton, kButtonBefore}, {kMouseX, kMouseXBefore}, {kMouseY, kMouseYBefore}})
+        pass.push_back(Calculate(before, now, kAdd, 0, 0));
+    Append(pass, When(kKey, 4, kEqual, {Calculate(kCursor, kCursor, kSubtract, 1, 0)}));
+    Append(pass, When(kKey, 6, kEqual, {Calculate(kCursor, kCursor, kAdd, 1, 0)}));
+    Append(pass, When(kCursor, 0, kBelow, {Calculate(kCursor, 0, kAdd, 0, 0)}));
+    Append(pass, When(kCursor, 3, kAtLeast, {Calculate(kCursor, 2, kAdd, 0, 0)}));
+    pass.push_back(Calculate(kCursorX, kCursor, kMultiply, kPanelStep, 0));
+    pass.push_back(Calculate(kCursorX, kCursorX, kAdd, kFirstPanelX, 0));
+    const EventCommand move = DemoPicture(
         kMove | kCentre | kAdditive, 40,
         {{kX, kCursorX}, {kY, kPanelY}, {kTime, 6}, {kOpacity, 160}, {kZoom, -1000000}, {kAngle, -1000000}});
-    move.indent = 1;
-    c.push_back(move);
-    If(c, kKey, 10, kAtLeast, 1, {MakeCommand({kBreakLoop})});
+    Append(pass, When(kCursor, kShownCursor, kNotEqual, {move, Calculate(kShownCursor, kCursor, kAdd, 0, 0)}));
+    Append(pass, When(kKey, 10, kAtLeast, {MakeCommand({kBreakLoop})}));
+
+    c.push_back(Calculate(kCursor, 0, kAdd, 0, 0));
+    c.push_back(Calculate(kShownCursor, 0, kAdd, 0, 0));
+    Append(c, readInput(kHeldBefore, kButtonBefore, kMouseXBefore, kMouseYBefore));
+    c.push_back(MakeCommand({kLoopStart}));
+    for (EventCommand& command : pass) command.indent = static_cast<int8_t>(command.indent + 1);
+    Append(c, pass);
     c.push_back(MakeCommand({kLoopEnd}));
 }
 
@@ -197,7 +263,8 @@ MapEventDef FlowerBed(int id) {
                             {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, 6}, {kOpacity, 245}},
                             kDemoMessageWindow));
     c.push_back(DemoPicture(kShow | kString, kPromptText, {{kX, 24}, {kY, 310}, {kTime, 6}},
-                            "←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."));
+                            "←→かマウスで選んで、\n決定キーかクリックで決めてください。\n"
+                            "Choose with ← and → or the mouse,\nthen press the decide key or click."));
     MenuLoop(c);
     c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40,
                             {{kX, kCursorX},

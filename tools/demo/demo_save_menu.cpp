@@ -98,9 +98,10 @@ std::vector<EventCommand> SaveRecord() {
     return list;
 }
 
-// Loads save 1 as the disk holds it now: the player may answer a read of the save from its
-// memory, so the file itself is looked for. A load that happens ends the event here; a record
-// the player refuses (broken, of another game) leaves it going, to say so.
+// Loads save 1 as the disk holds it now, once the player has said yes to losing what was played
+// since: the player may answer a read of the save from its memory, so the file itself is looked
+// for. A load that happens ends the event here; a record the player refuses (broken, of another
+// game) leaves it going, to say so.
 std::vector<EventCommand> LoadRecord() {
     // The file's text, or the player's word for a missing file; left empty where it cannot be read.
     std::vector<EventCommand> list = {Text(kRecordBefore, kSetText, "", 1),
@@ -115,8 +116,16 @@ std::vector<EventCommand> LoadRecord() {
     list.push_back(Text(kRecordBefore, kSetText, "", 1));
     for (const auto& branch :
          {IfRecord(kFairyFound, 1, 1,
-                   {At({kSaveLoad, 1, kSlot}, 2),
-                    Say("ごめんなさい、記録を読めなかったわ。\nSorry, I could not read your record.", 2)}),
+                   {Say("記録から始めると、記録したあとの旅は消えてしまいます。\n"
+                        "Loading the record drops all you did since it was made.",
+                        2),
+                    // Two choices, the first and cancel keep playing: a pointer left resting where
+                    // "Load" stood in the menu before is on no line or on the first.
+                    MakeCommand({kChoices, 2 | (2 << 4)}, {"旅を続ける / Keep playing", "記録から始める / Load"},
+                                static_cast<int8_t>(2)),
+                    At({kCase, 2}, 2), At({kCase, 3}, 2), At({kSaveLoad, 1, kSlot}, 3),
+                    Say("ごめんなさい、記録を読めなかったわ。\nSorry, I could not read your record.", 3),
+                    At({kBranchEnd}, 2)}),
           IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})})
         list.insert(list.end(), branch.begin(), branch.end());
     return list;
