@@ -1,4 +1,5 @@
 // Images read through the file layer.
+#include "platform/decoded_memory.h"
 #include "platform/file_layer.h"
 #include "platform/graphics_internal.h"
 
@@ -12,6 +13,7 @@ int LoadMaskImage(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) return -1;
     DecodedImage d;
-    if (!DecodeImageBytes(bytes.data(), bytes.size(), d)) return -1;
+    // Its pixels are made within the ledger's room; the mask keeps a byte of each.
+    if (!DecodeImageBytes(bytes.data(), bytes.size(), d, DecodedPixelRoom(kMaxImagePixels))) return -1;
     return AddMaskImage(d);
 }
