@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/decoded_memory.h"
 #include "platform/graphics_internal.h"
 
 namespace {
 struct MaskImage {
     int width = 0, height = 0;
     std::vector<uint8_t> values;  // 0 or 1
+    DecodedCharge charge;         // the values' bytes, given back with them
 };
 
 // Kept as a8 coverage: 255 where drawing passes (value 0), 0 where it is blocked (value 1).
@@ -67,6 +69,7 @@ int AddMaskImage(const DecodedImage& d) {
         uint32_t level = (((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 150 + (p & 255) * 29) >> 8;
         m.values[i] = (p >> 24) >= 128 && level >= 128;
     }
+    m.charge.Set(m.values.size());
     int handle = g_Mask.nextHandle++;
     g_Mask.images[handle] = std::move(m);
     return handle;

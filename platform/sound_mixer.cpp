@@ -371,9 +371,17 @@ bool SoundData::DecodeMore(int64_t frames) {
     }
     if (done >= goal && (done >> kBlockShift) < kMaxBlocks) return true;
     decoder_.reset();
-    bytes_ = {};
+    // Swapped, not assigned `{}`: that empties the bytes but keeps their memory.
+    std::vector<uint8_t>().swap(bytes_);
+    // The file's bytes are let go; a file longer than it declared holds more blocks.
+    if (charge_.bytes() != 0) charge_.Set(BytesHeldFor(done));
     complete_.store(true, std::memory_order_release);
     return false;
+}
+
+size_t SoundData::BytesHeldFor(int64_t frames) const {
+    const int64_t blocks = std::min((std::max<int64_t>(frames, 0) + kBlockFrames - 1) >> kBlockShift, kMaxBlocks);
+    return static_cast<size_t>(blocks * kBlockFrames * channels_ * 2) + bytes_.size();
 }
 
 void SoundData::KeepCompressed() {
@@ -542,6 +550,56 @@ std::string DecodeWholeNow(SoundData& data, int64_t maxFrames, const std::string
     return data.decodedFrames() > maxFrames ? tooLong : "";
 }
 
+// Why a sound is refused when the ledger's room, not the sound's own bound, cut it.
+std::string PastRoom() {
+    return "the images and sounds held would pass their memory limit of " + std::to_string(kMaxDecodedBytes >> 20) +
+           " MB";
+}
+
+// A voice of held `data`, decoded now or, for the rest, on the sound thread.
+int AddHeldVoice(std::shared_ptr<SoundData> data, std::string* error) {
+    if (data->outOfMemory()) return Refuse(error, "no memory was left to decode it");
+    if (data->complete() && data->decodedFrames() == 0) return Refuse(error, kDamaged);
+    if (!data->complete()) DecodeAhead(data);
+    return AddVoice(std::move(data), nullptr);
+}
+
+// A sound effect is held decoded whole, within its own bound and the ledger's room: a small file
+// must not claim a huge decode, nor many files together more than the ceiling.
+int AddEffect(std::shared_ptr<SoundData> data, std::string* error) {
+    const int64_t frameBytes = static_cast<int64_t>(data->channels()) * 2;
+    const int64_t boundFrames = kMaxDecodedEffectBytes / frameBytes;
+    const int64_t roomFrames =
+        static_cast<int64_t>(DecodedByteRoom(static_cast<size_t>(kMaxDecodedEffectBytes))) / frameBytes;
+    const std::string tooLong =
+        "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) + " MB a sound effect may hold";
+    if (data->totalFrames() > boundFrames) return Refuse(error, tooLong);
+    if (data->totalFrames() > roomFrames) return Refuse(error, PastRoom());
+    const std::string why = DecodeWholeNow(*data, roomFrames, roomFrames < boundFrames ? PastRoom() : tooLong);
+    if (!why.empty()) return Refuse(error, why);
+    if (!data->outOfMemory() && !data->charge().Take(data->BytesHeldFor(data->decodedFrames())))
+        return Refuse(error, PastRoom());
+    return AddHeldVoice(std::move(data), error);
+}
+
+// Short music is held decoded, so that a short loop never seeks, when the ledger has room for
+// it; the rest is streamed.
+int AddMusic(std::shared_ptr<SoundData> data, std::string* error) {
+    const int64_t frameBytes = static_cast<int64_t>(data->channels()) * 2;
+    const int64_t declared = data->declaredFrames();
+    if (declared < 0 || declared > kMaxHeldMusicBytes / frameBytes) return AddStreamedVoice(std::move(data), error);
+    const size_t held = data->BytesHeldFor(declared);
+    if (DecodedByteRoom(held) < held || !data->charge().Take(held)) return AddStreamedVoice(std::move(data), error);
+    // Frame-driven output decodes now, so that every run sounds the same.
+    if (SoundOutputMode() != "device") {
+        const std::string why = DecodeWholeNow(*data, kMaxSoundFrames, kDamaged);
+        if (!why.empty()) return Refuse(error, why);
+    } else {
+        data->DecodeMore(kFirstDecodeFrames);
+    }
+    return AddHeldVoice(std::move(data), error);
+}
+
 int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error) {
     if (bytes.empty()) return Refuse(error, "the file is empty");
     OpenSoundOutput();
@@ -549,26 +607,7 @@ int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error
     if (!data->Open(std::move(bytes))) {
         return Refuse(error, "it is no Ogg Vorbis, Ogg Opus, MP3 or WAV file, or its header is damaged");
     }
-    // A sound effect is held decoded: a small file must not claim a huge decode.
-    const int64_t frameBytes = static_cast<int64_t>(data->channels()) * 2;
-    const int64_t effectFrames = kMaxDecodedEffectBytes / frameBytes;
-    const std::string tooLong =
-        "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) + " MB a sound effect may hold";
-    if (decodeFully && data->totalFrames() > effectFrames) return Refuse(error, tooLong);
-    if (!decodeFully && (data->declaredFrames() < 0 || data->declaredFrames() > kMaxHeldMusicBytes / frameBytes)) {
-        return AddStreamedVoice(std::move(data), error);
-    }
-    // Frame-driven output decodes now, so that every run sounds the same.
-    if (decodeFully || SoundOutputMode() != "device") {
-        const std::string why = DecodeWholeNow(*data, decodeFully ? effectFrames : kMaxSoundFrames, tooLong);
-        if (!why.empty()) return Refuse(error, why);
-    } else {
-        data->DecodeMore(kFirstDecodeFrames);
-    }
-    if (data->outOfMemory()) return Refuse(error, "no memory was left to decode it");
-    if (data->complete() && data->decodedFrames() == 0) return Refuse(error, kDamaged);
-    if (!data->complete()) DecodeAhead(data);
-    return AddVoice(std::move(data), nullptr);
+    return decodeFully ? AddEffect(std::move(data), error) : AddMusic(std::move(data), error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/decoded_memory.h"
 #include "platform/sound_decode.h"
 
 class SoundStream;
@@ -40,6 +41,12 @@ public:
     // is left for more (outOfMemory() then tells, and the sound ends where decoding stopped).
     bool DecodeMore(int64_t frames);
     bool outOfMemory() const { return outOfMemory_; }
+    // The bytes of `frames` decoded frames in whole blocks, with the file's bytes kept until the
+    // decode is done: what held data of that length holds.
+    size_t BytesHeldFor(int64_t frames) const;
+    // This sound's share of the decoded-memory ledger, given back with the data; once taken, it
+    // follows what the data holds when the decode ends.
+    DecodedCharge& charge() { return charge_; }
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     // The frame count the file declares; -1 when unknown.
@@ -65,6 +72,7 @@ private:
     bool outOfMemory_ = false;
     bool streamed_ = false;
     std::atomic<int64_t> streamTotal_{0};
+    DecodedCharge charge_;
 };
 
 struct Voice {
