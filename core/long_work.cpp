@@ -10,7 +10,6 @@
 #include "core/game_runtime.h"
 
 namespace {
-constexpr int kAnswerIntervalMs = 100;
 // Between two looks only the coarse clock is read: cheap enough to ask after every command.
 constexpr int kLookIntervalMs = 10;
 std::atomic<int64_t> g_nextLookMs{0};

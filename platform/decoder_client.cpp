@@ -29,7 +29,6 @@ namespace {
 // A wait on the decoder looks at the window between slices of this length, and hands it its
 // events as often as every other wait in the player.
 constexpr int kWaitSliceMs = 20;
-constexpr int kAnswerIntervalMs = 100;
 
 // Variables of the player handed to the decoder, the only ones it gets.
 const char* const kPassedVariables[] = {"UBSAN_OPTIONS", "LSAN_OPTIONS", kDecoderTestFaultsVariable};

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_source.h"
 #include "platform/folder_handle.h"
 #include "platform/folder_index.h"
 #include "platform/folder_names.h"
@@ -146,15 +147,12 @@ WholeFileRead ReadWholeDescriptor(int fd, std::vector<uint8_t>& out, int64_t max
     }
     // The buffer grows a piece at a time too: the first touch of a quarter gigabyte takes seconds
     // on a busy machine. Within the room reserved, no growth allocates.
-    int64_t total = 0;
-    while (total < fileSize) {
-        if (total % kWholeReadPieceBytes == 0 && mustStop && mustStop()) return WholeFileRead::Stopped;
-        const int64_t piece = std::min(kWholeReadPieceBytes - total % kWholeReadPieceBytes, fileSize - total);
-        if (static_cast<int64_t>(out.size()) < total + piece) out.resize(static_cast<size_t>(total + piece));
-        const ssize_t got = pread(fd, out.data() + total, static_cast<size_t>(piece), total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return WholeFileRead::Unreadable;
-        total += got;
+    for (int64_t total = 0; total < fileSize; total += kWholeReadPieceBytes) {
+        if (mustStop && mustStop()) return WholeFileRead::Stopped;
+        const int64_t piece = std::min(kWholeReadPieceBytes, fileSize - total);
+        out.resize(static_cast<size_t>(total + piece));
+        if (ReadDescriptorAt(fd, total, out.data() + total, static_cast<size_t>(piece)) != piece)
+            return WholeFileRead::Unreadable;
     }
     return WholeFileRead::Read;
 }
@@ -277,19 +275,9 @@ int64_t ReadGameFile(int handle, void* buffer, int64_t size) {
         file.position += count;
         return count;
     }
-    int64_t total = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (total < size) {
-        ssize_t got = pread(file.fd, out + total, static_cast<size_t>(size - total), file.position);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return total > 0 ? total : -1;
-        }
-        if (got == 0) break;
-        total += got;
-        file.position += got;
-    }
-    return total;
+    const int64_t got = ReadDescriptorAt(file.fd, file.position, buffer, static_cast<size_t>(size));
+    if (got > 0) file.position += got;
+    return got;
 }
 
 int SeekGameFile(int handle, int64_t position) {

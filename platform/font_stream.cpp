@@ -1,18 +1,16 @@
 #include "platform/font_stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include <unistd.h>
-
 #include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 
+#include "platform/byte_source.h"
 #include "platform/file_layer.h"
 #include "platform/private_fonts.h"
 #include "platform/window.h"
@@ -25,14 +23,8 @@ constexpr unsigned long kCountBytes = 4;
 constexpr unsigned long kHeadBytes = kCountOffset + kCountBytes;
 
 unsigned long ReadAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<unsigned long>(got);
-    }
-    return done;
+    return static_cast<unsigned long>(
+        std::max<int64_t>(ReadDescriptorAt(fd, static_cast<int64_t>(offset), buffer, count), 0));
 }
 
 bool StartsWith(const unsigned char* head, unsigned long length, std::string_view magic) {
@@ -133,7 +125,7 @@ bool MayRead(FontStream& stream, unsigned long count) {
         stream.readsLeft = 0;
         return false;
     }
-    if (stream.answersWindow && ProcessMessagesIfDue(kFontAnswerIntervalMs) != 0) return false;
+    if (stream.answersWindow && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return false;
     stream.readsLeft -= charge;
     return true;
 }

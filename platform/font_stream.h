@@ -48,8 +48,6 @@ std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool insta
 // the work, which then ends within a fraction of a second however the font is built.
 inline constexpr uint64_t kFontReadBound = uint64_t{64} << 20;
 inline constexpr uint64_t kLeastFontReadCharge = 256;
-// How often a long read of the game's fonts hands the window its events, so that a close is seen.
-inline constexpr int kFontAnswerIntervalMs = 100;
 
 // What one face reads through (each face its own, since FreeType keeps a position in it); it
 // must outlive the face.

@@ -27,8 +27,6 @@ constexpr uint32_t kMaxSide = kMaxMovieSide;
 // empty frames is bounded as well.
 constexpr uint64_t kPixelsAtOnce = uint64_t{kMaxMovieFramesAtOnce} * kMaxSide * kMaxSide;
 constexpr uint64_t kLeastFramePixels = 256 * 256;
-// How often a long decode hands the window its events, so that a close is seen.
-constexpr int kMovieAnswerIntervalMs = 100;
 
 // The Theora stream of an Ogg file in memory, decoded frame by frame from its start.
 class TheoraReader {
@@ -112,7 +110,7 @@ public:
         const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
         const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
         for (uint32_t y = 0; y < info_.pic_height; ++y) {
-            if (y % 256 == 255 && ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) return false;
+            if (y % 256 == 255 && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return false;
             // Rows of the planes run from the top here: libtheora gives a positive stride.
             const uint32_t fy = info_.pic_y + y;
             const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride + info_.pic_x;
@@ -306,7 +304,7 @@ struct Movie {
         }
         const uint64_t cost = reader->FrameCost();
         for (uint64_t spent = 0; decoded < frame && spent + cost <= kPixelsAtOnce; spent += cost) {
-            if (spent > 0 && ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) break;
+            if (spent > 0 && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) break;
             if (!reader->Next()) {
                 frames = std::max(decoded + 1, 1);
                 break;
@@ -341,9 +339,9 @@ Movie* FindMovie(int image) {
 // on a busy machine); nullptr once the window closes or when memory is short. The first frame
 // fills it before it is shown.
 std::shared_ptr<PixelStore> FrameStore(int width, int height) {
-    if (ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) return nullptr;
+    if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return nullptr;
     DecodedImage frame;
-    const auto closing = [] { return ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0; };
+    const auto closing = [] { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; };
     if (!AllocateDecodedPixels(frame, width, height, kMaxImagePixels, closing)) return nullptr;
     auto store = std::make_shared<PixelStore>();
     store->width = width;

@@ -32,7 +32,7 @@ struct PrivateFonts {
 };
 PrivateFonts g_privateFonts;
 
-bool CloseAsked() { return ProcessMessagesIfDue(kFontAnswerIntervalMs) != 0; }
+bool CloseAsked() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
 
 // Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
 // reads none.

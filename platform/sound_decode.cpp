@@ -9,7 +9,7 @@
 #include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
-#include "platform/sound_bytes.h"
+#include "platform/byte_source.h"
 #include "platform/sound_convert.h"
 #include "platform/vorbis_setup.h"
 
@@ -77,29 +77,29 @@ private:
 
 // The libraries' callbacks over a file's bytes.
 size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
-    auto* bytes = static_cast<SoundBytes*>(source);
+    auto* bytes = static_cast<ByteSource*>(source);
     if (size == 0) return 0;
     const uint64_t left = static_cast<uint64_t>(bytes->size() - bytes->position());
     return bytes->Read(out, std::min<uint64_t>(count, left / size) * size) / size;
 }
 int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
-    return static_cast<SoundBytes*>(source)->Seek(offset, whence) ? 0 : -1;
+    return static_cast<ByteSource*>(source)->Seek(offset, whence) ? 0 : -1;
 }
-long VorbisTell(void* source) { return static_cast<long>(static_cast<SoundBytes*>(source)->position()); }
+long VorbisTell(void* source) { return static_cast<long>(static_cast<ByteSource*>(source)->position()); }
 
 int OpusRead(void* source, unsigned char* out, int count) {
-    return static_cast<int>(static_cast<SoundBytes*>(source)->Read(out, static_cast<size_t>(std::max(count, 0))));
+    return static_cast<int>(static_cast<ByteSource*>(source)->Read(out, static_cast<size_t>(std::max(count, 0))));
 }
 int OpusSeek(void* source, opus_int64 offset, int whence) {
-    return static_cast<SoundBytes*>(source)->Seek(offset, whence) ? 0 : -1;
+    return static_cast<ByteSource*>(source)->Seek(offset, whence) ? 0 : -1;
 }
-opus_int64 OpusTell(void* source) { return static_cast<SoundBytes*>(source)->position(); }
+opus_int64 OpusTell(void* source) { return static_cast<ByteSource*>(source)->position(); }
 
 mpg123_ssize_t Mp3Read(void* source, void* out, size_t count) {
-    return static_cast<mpg123_ssize_t>(static_cast<SoundBytes*>(source)->Read(out, count));
+    return static_cast<mpg123_ssize_t>(static_cast<ByteSource*>(source)->Read(out, count));
 }
 off_t Mp3Seek(void* source, off_t offset, int whence) {
-    auto* bytes = static_cast<SoundBytes*>(source);
+    auto* bytes = static_cast<ByteSource*>(source);
     return bytes->Seek(offset, whence) ? static_cast<off_t>(bytes->position()) : -1;
 }
 
@@ -118,7 +118,7 @@ class VorbisDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
         if (!OggVorbisSetupsAreSound(bytes, size)) return false;
-        source_ = std::make_unique<SoundBytes>(bytes, size);
+        source_ = std::make_unique<ByteSource>(bytes, size);
         const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
         if (ov_open_callbacks(source_.get(), &file_, nullptr, 0, callbacks) != 0) return false;
         open_ = true;
@@ -240,7 +240,7 @@ private:
         return made;
     }
 
-    std::unique_ptr<SoundBytes> source_;
+    std::unique_ptr<ByteSource> source_;
     OggVorbis_File file_{};
     bool open_ = false;
     bool ended_ = false;
@@ -257,7 +257,7 @@ class OpusStreamDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
         if (!OggLinksAreWithinBound(bytes, size)) return false;
-        source_ = std::make_unique<SoundBytes>(bytes, size);
+        source_ = std::make_unique<ByteSource>(bytes, size);
         const OpusFileCallbacks callbacks = {OpusRead, OpusSeek, OpusTell, nullptr};
         int error = 0;
         file_ = op_open_callbacks(source_.get(), &callbacks, nullptr, 0, &error);
@@ -299,7 +299,7 @@ public:
     }
 
 private:
-    std::unique_ptr<SoundBytes> source_;
+    std::unique_ptr<ByteSource> source_;
     OggOpusFile* file_ = nullptr;
 };
 
@@ -317,7 +317,7 @@ public:
         }
         // Read through a seekable reader: a scan then gives the exact length, and seeks land on
         // the sample.
-        source_ = std::make_unique<SoundBytes>(bytes, size);
+        source_ = std::make_unique<ByteSource>(bytes, size);
         if (mpg123_replace_reader_handle(handle_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
         if (mpg123_open_handle(handle_, source_.get()) != MPG123_OK) return false;
         long rate = 0;
@@ -361,7 +361,7 @@ private:
         return mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK && rate == rate_ &&
                channels == channels_;
     }
-    std::unique_ptr<SoundBytes> source_;
+    std::unique_ptr<ByteSource> source_;
     mpg123_handle* handle_ = nullptr;
     bool ended_ = false;
 };

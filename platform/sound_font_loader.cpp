@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sound_bytes.h"
+#include "platform/byte_source.h"
 #include "platform/window.h"
 
 namespace {
@@ -32,7 +32,7 @@ std::atomic<unsigned> g_loadCount{0};
 struct HeldFont {
     explicit HeldFont(int fd, int64_t size) : fd(fd), bytes(fd, size) {}
     int fd;
-    SoundBytes bytes;
+    ByteSource bytes;
 };
 
 void* OpenHeld(const char* name) {
@@ -45,7 +45,7 @@ void* OpenHeld(const char* name) {
 }
 
 int ReadHeld(void* buffer, fluid_long_long_t count, void* handle) {
-    SoundBytes& bytes = static_cast<HeldFont*>(handle)->bytes;
+    ByteSource& bytes = static_cast<HeldFont*>(handle)->bytes;
     // A window closed while a font loads ends the load: the game ends instead.
     if (count < 0 || count > bytes.size() - bytes.position() || IsWindowClosing()) return FLUID_FAILED;
     return bytes.Read(buffer, static_cast<size_t>(count)) == static_cast<size_t>(count) ? FLUID_OK : FLUID_FAILED;

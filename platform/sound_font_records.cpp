@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/sound_bytes.h"
+#include "platform/byte_source.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ bool SoundFontRecordsAreSound(const ReadSoundFontBytes& read, int64_t size, std:
 }
 
 bool SoundFontFileIsSound(int fd, int64_t size, std::string& why) {
-    SoundBytes bytes(fd, size);
+    ByteSource bytes(fd, size);
     const auto read = [&bytes](int64_t offset, void* out, size_t count) { return bytes.ReadAt(offset, out, count); };
     return SoundFontRecordsAreSound(read, size, why);
 }

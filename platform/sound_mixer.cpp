@@ -510,8 +510,6 @@ int Refuse(std::string* error, const std::string& why) {
 
 // Music that decodes to more is streamed; less is held decoded, so a short loop never seeks.
 constexpr int64_t kMaxHeldMusicBytes = int64_t{1} << 20;
-// How often a decode on the game thread looks at the window's close.
-constexpr int kCloseAnswerMs = 100;
 const char* const kDamaged = "its samples do not decode: the file is damaged";
 
 int AddVoice(std::shared_ptr<SoundData> data, std::shared_ptr<SoundStream> stream) {
@@ -545,7 +543,7 @@ int AddStreamedVoice(std::shared_ptr<SoundData> data, std::string* error) {
 std::string DecodeWholeNow(SoundData& data, int64_t maxFrames, const std::string& tooLong) {
     while (data.DecodeMore(kDecodeChunkFrames)) {
         if (data.decodedFrames() > maxFrames) return tooLong;
-        if (ProcessMessagesIfDue(kCloseAnswerMs) != 0) return "the window was closed while it was decoded";
+        if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return "the window was closed while it was decoded";
     }
     return data.decodedFrames() > maxFrames ? tooLong : "";
 }

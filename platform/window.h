@@ -45,6 +45,9 @@ int ProcessMessages();
 // tool code runs inside the wait. Only on the thread that started the platform. 0: go on;
 // non-zero: the window was closed.
 int ProcessMessagesIfDue(int intervalMs);
+// The interval at which a long wait, or a library's reads of a game's file, hand the window its
+// events: a close is seen within it.
+inline constexpr int kAnswerIntervalMs = 100;
 // True once the window was asked to close (the next ProcessMessages reports it too).
 bool IsWindowClosing();
 

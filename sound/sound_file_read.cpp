@@ -5,18 +5,12 @@
 #include "core/error_report.h"
 #include "core/string_utils.h"
 
-namespace {
-
-// A read of a quarter of a gigabyte takes seconds on a slow machine: the window's close is looked
-// at between the pieces it is read in.
-constexpr int kCloseAnswerMs = 100;
-
-}  // namespace
-
 WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t maxBytes) {
     int64_t size = 0;
-    const WholeFileRead read =
-        ReadWholeGameFileWithin(path, bytes, maxBytes, &size, [] { return ProcessMessagesIfDue(kCloseAnswerMs) != 0; });
+    // A read of a quarter of a gigabyte takes seconds on a slow machine: the window's close is
+    // looked at between the pieces it is read in.
+    const WholeFileRead read = ReadWholeGameFileWithin(path, bytes, maxBytes, &size,
+                                                       [] { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; });
     if (read == WholeFileRead::TooLarge) {
         ReportUnplayableSound(path, FormatString("%lld bytes, more than the %lld a file of its kind may hold",
                                                  static_cast<long long>(size), static_cast<long long>(maxBytes)));

@@ -1,18 +1,23 @@
 #pragma once
-// Where the sound libraries read a file: bytes held in memory, or a descriptor read at offsets.
-// Every library's read, seek and tell go through one cursor over it. A descriptor is read through
-// a window, as FluidSynth reads a font's records a field at a time.
+// Where a library reads a file: bytes held in memory, or a descriptor read at offsets. Every
+// library's read, seek and tell go through one cursor over it. A descriptor is read through a
+// window, as FluidSynth reads a font's records a field at a time.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class SoundBytes {
+// The one read of a descriptor at an offset: up to `count` bytes at `offset` into `out`, read
+// again after a signal and after a short read. The count read, short only at the file's end or
+// on a failed read; -1 when the first read failed.
+int64_t ReadDescriptorAt(int fd, int64_t offset, void* out, size_t count);
+
+class ByteSource {
 public:
     // Over `size` bytes the caller keeps alive.
-    SoundBytes(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(static_cast<int64_t>(size)) {}
+    ByteSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(static_cast<int64_t>(size)) {}
     // Over the file of `size` bytes open at `fd`, which the caller keeps open and shares with no
     // other reader.
-    SoundBytes(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ByteSource(int fd, int64_t size) : fd_(fd), size_(size) {}
 
     int64_t size() const { return size_; }
     // `count` bytes at `offset` into `out`; false when they are not all there.

@@ -1,4 +1,4 @@
-#include "platform/sound_bytes.h"
+#include "platform/byte_source.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,18 +10,26 @@
 namespace {
 
 bool ReadWhole(int fd, uint8_t* out, size_t count, int64_t offset) {
-    for (size_t done = 0; done < count;) {
-        const ssize_t got = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return ReadDescriptorAt(fd, offset, out, count) == static_cast<int64_t>(count);
 }
 
 }  // namespace
 
-bool SoundBytes::ReadAt(int64_t offset, void* out, size_t count) {
+int64_t ReadDescriptorAt(int fd, int64_t offset, void* out, size_t count) {
+    auto* to = static_cast<uint8_t*>(out);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd, to + done, count - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && done == 0) return -1;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool ByteSource::ReadAt(int64_t offset, void* out, size_t count) {
     if (offset < 0 || offset > size_ || count > static_cast<uint64_t>(size_ - offset)) return false;
     auto* to = static_cast<uint8_t*>(out);
     if (bytes_) {
@@ -41,14 +49,14 @@ bool SoundBytes::ReadAt(int64_t offset, void* out, size_t count) {
     return true;
 }
 
-size_t SoundBytes::Read(void* out, size_t count) {
+size_t ByteSource::Read(void* out, size_t count) {
     const size_t n = std::min<uint64_t>(count, static_cast<uint64_t>(size_ - position_));
     if (!ReadAt(position_, out, n)) return 0;
     position_ += static_cast<int64_t>(n);
     return n;
 }
 
-bool SoundBytes::Seek(int64_t offset, int whence) {
+bool ByteSource::Seek(int64_t offset, int whence) {
     const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : whence == SEEK_END ? size_ : -1;
     if (base < 0 || offset < -base || offset > size_ - base) return false;
     position_ = base + offset;
