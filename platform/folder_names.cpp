@@ -14,7 +14,6 @@ namespace {
 
 // A folder of a million names takes a while to read: the close is looked at as the names go by.
 constexpr size_t kNamesBetweenLooks = 256;
-constexpr int kFolderAnswerIntervalMs = 100;
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISLNK(mode)) return EntryKind::Link;
@@ -66,7 +65,7 @@ FolderVisit VisitFolderNamesFrom(int fd, long position, const std::function<bool
         const long at = before;
         before = ::telldir(folder);
         if (name == "." || name == "..") continue;
-        if (++seen % kNamesBetweenLooks == 0 && ProcessMessagesIfDue(kFolderAnswerIntervalMs) != 0) {
+        if (++seen % kNamesBetweenLooks == 0 && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) {
             result = FolderVisit::Stopped;
             break;
         }
