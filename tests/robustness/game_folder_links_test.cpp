@@ -111,7 +111,8 @@ TEST_F(GameFolderLinksGame, EventCommandsNeitherReadNorWriteThroughLinksOut) {
 }
 
 // At start-up: a download folder that is a link, "Game.ini" as a link to a file of the user's,
-// and the test-play log as a link. The links themselves go; what they name stays.
+// and the test-play log as a link. What they name stays; the settings link is the user's and is
+// kept, the others go.
 TEST_F(GameFolderLinksGame, StartUpRemovesALinkedDownloadFolderAndWritesNothingThroughLinks) {
     Run(ResultGame({}, "ran"),
         [&] {
@@ -126,15 +127,15 @@ TEST_F(GameFolderLinksGame, StartUpRemovesALinkedDownloadFolderAndWritesNothingT
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "Data" / "_NetDownloadData")));
     EXPECT_FALSE(fs::exists(game / "Data" / "diary.txt"));
     EXPECT_FALSE(fs::exists(game / "Data" / "photos"));
-    // The settings are not read through the link, and are kept in the game folder from now on.
-    EXPECT_FALSE(fs::is_symlink(game / "Game.ini"));
-    EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    // The settings are neither read nor written through the link, which stays as the user made it.
+    EXPECT_TRUE(fs::is_symlink(game / "Game.ini"));
+    EXPECT_EQ(fs::read_symlink(game / "Game.ini"), outside / "settings.ini");
     // The test-play log is kept in a fresh file of the game's own.
     EXPECT_FALSE(fs::is_symlink(game / "Log.txt"));
     EXPECT_NE(ReadFileText(game / "Log.txt").find("Main initialization start\n"), std::string::npos);
 }
 
-// A dangling "Game.ini" creates no file where it points; a download merge meets a linked
+// A dangling "Game.ini" creates no file where it points and is kept; a download merge meets a linked
 // "Data/CharaChip" and stops there, keeping the downloaded file for the next start.
 TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
     Run(ResultGame({}, "ran"), [&] {
@@ -146,7 +147,7 @@ TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
     EXPECT_EQ(ReadResult(game), "ran");
     EXPECT_EQ(SnapshotFolderTree(outside), untouched);
     EXPECT_FALSE(fs::exists(outside / "created.ini"));
-    EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(game / "Game.ini"));
     EXPECT_EQ(ReadFileText(game / "Data" / "_NetDownloadData" / "CharaChip" / "hero.png"), "downloaded hero");
 }
 
