@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "tools/gamedata/sound_writer.h"
 #include "bench/ratio_report.h"
 

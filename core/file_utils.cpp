@@ -9,6 +9,7 @@
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "platform/message_box.h"
+#include "platform/names_by_ending.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"
 
@@ -107,27 +108,7 @@ bool WriteTextFile(const std::string& text, const std::string& path) {
 }
 
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension) {
-    std::vector<std::string> names;
-    std::string wanted = Lowercase(extension);
-    std::vector<GameFolderEntry> entries;
-    // Only the names it looks for are held: a folder of a million names costs one read.
-    ListingBounds bounds;
-    bounds.wanted = [&wanted](const std::string& name) {
-        return name.size() >= wanted.size() && Lowercase(name.substr(name.size() - wanted.size())) == wanted;
-    };
-    ListGameFolder(folder, entries, &bounds);
-    for (const GameFolderEntry& entry : entries) {
-        const std::string& name = entry.name;
-        // A link that leads out, or to no regular file, is listed too: whoever opens it checks
-        // the file it opened and refuses it.
-        if ((entry.regular || (entry.link && !entry.folder)) && name.size() >= wanted.size() &&
-            Lowercase(name.substr(name.size() - wanted.size())) == wanted) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return Lowercase(a) < Lowercase(b); });
-    return names;
+    return FilesEndingIn(ListNamesByEnding(folder, {extension}), extension);
 }
 
 std::string RefusedPathCause(const PathRefusal& why) {

@@ -5,7 +5,6 @@
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
 #include "platform/private_fonts.h"
-#include "core/file_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 
@@ -35,15 +34,15 @@ void ReportRefusedFonts() {
 
 }  // namespace
 
-void RegisterPrivateFonts() {
-    for (const char* extension : {".ttf", ".ttc", ".otf", ".fnt"}) {
-        for (const std::string& name : ListFilesWithExtension(g_ExeFolder, extension)) {
+void RegisterPrivateFonts(const NamesByEnding& gameFolder, const NamesByEnding& dataFolder) {
+    for (const std::string& extension : kGameFolderFontEndings) {
+        for (const std::string& name : FilesEndingIn(gameFolder, extension)) {
             g_PrivateFontFiles.push_back(name);
             AddPrivateFontFile(g_ExeFolder + name);
         }
     }
-    for (const char* extension : {".ttf", ".ttc"}) {
-        for (const std::string& name : ListFilesWithExtension(g_DataPath, extension)) {
+    for (const std::string& extension : kDataFolderFontEndings) {
+        for (const std::string& name : FilesEndingIn(dataFolder, extension)) {
             g_PrivateFontFiles.push_back(g_DataFolderName + name);
             AddPrivateFontFile(g_DataPath + name);
         }

@@ -114,8 +114,7 @@ std::string WrittenValue(const GameIniKey& key, int start, int frameSkip) {
 }  // namespace
 
 int ReadGameIni() {
-    // Read once at start, before this run writes the file: what a killed run left is cleared.
-    RemoveUnfinishedWrites(GameIniPath());
+    // Read once at start, after the start's sweep of the game folder cleared what a killed run left.
     std::string text = ReplaceAll(ReadGameIniText(), " ", "");
     int start = 0;
     for (const GameIniKey& key : kGameIniKeys) {

@@ -18,7 +18,9 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/names_by_ending.h"
 #include "platform/remove_tree.h"
+#include "platform/sound_font_search.h"
 #include "platform/system_memory.h"
 #include "platform/window.h"
 #include "core/core_state.h"
@@ -99,7 +101,9 @@ void MergeDownloadFolderInto(const std::string& dataPath) {
     std::string data = ResolveGamePath(dataPath);  // the data folder may be written in another case
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     std::vector<GameFolderEntry> entries;
-    ListGameFolder(data, entries);
+    ListingBounds bounds;  // only the one name is kept, however many the data folder holds
+    bounds.wanted = [&name](const std::string& entry) { return entry == name; };
+    ListGameFolder(data, entries, &bounds);
     const auto found =
         std::find_if(entries.begin(), entries.end(), [&](const GameFolderEntry& entry) { return entry.name == name; });
     if (found == entries.end() || (!found->link && !found->folder)) return;
@@ -172,7 +176,13 @@ void ReachUserDataFolder() {
 
 }  // namespace
 
-bool FindGameData() {
+NamesByEnding ListDataFolderForStart() {
+    std::vector<std::string> endings = kArchiveKeyFileExtensions;
+    endings.insert(endings.end(), kDataFolderFontEndings.begin(), kDataFolderFontEndings.end());
+    return ListNamesByEnding(ResolveGamePath(g_DataPath), endings);
+}
+
+bool FindGameData(const NamesByEnding& dataFolder) {
     std::string keyText = FindAndReadKeyFile(-1, g_ArchiveExtension);
     std::string wholeArchive =
         g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
@@ -193,14 +203,12 @@ bool FindGameData() {
     std::string folderKeyText;
     if (code == 0) {
         folderKeyText = FindAndReadKeyFile(0, g_ArchiveExtension);
-        // The data folder may be written in another case than DataFolderName ("data/").
-        const std::string dataFolder = ResolveGamePath(g_DataPath);
-        std::vector<std::string> archives = ListFilesWithExtension(dataFolder, g_ArchiveExtension);
+        std::vector<std::string> archives = FilesEndingIn(dataFolder, g_ArchiveExtension);
         int rememberedCode = 0;
         std::string rememberedName;
         std::string lastName;
         for (const std::string& name : archives) {
-            code = ProbeArchiveFile(dataFolder + name);
+            code = ProbeArchiveFile(dataFolder.folder + name);
             lastName = name;
             if (code == -2) continue;
             if (code >= 10 && code <= 1999) {
@@ -243,7 +251,7 @@ bool FindGameData() {
     return true;
 }
 
-void PreloadArchives() {
+void PreloadArchives(const NamesByEnding& dataFolder) {
     int64_t budget = ArchivePreloadBudget(AvailablePhysicalMemory());
     g_PreloadedArchives.clear();
     std::string wholeArchive =
@@ -256,9 +264,8 @@ void PreloadArchives() {
         return;
     }
     // The extension the key file chose: archives of any other extension are never read.
-    const std::string dataFolder = ResolveGamePath(g_DataPath);
-    for (const std::string& name : ListFilesWithExtension(dataFolder, g_ArchiveExtension)) {
-        std::string path = dataFolder + name;
+    for (const std::string& name : FilesEndingIn(dataFolder, g_ArchiveExtension)) {
+        std::string path = dataFolder.folder + name;
         int64_t size = GameFileSizeOf(path);
         if (!ShouldPreloadArchive(budget, size)) continue;
         budget -= size;
@@ -361,9 +368,9 @@ void OpenGameWindow() {
 }
 
 // Step 27: MIDI, when the game uses it.
-void OpenMidi() {
+void OpenMidi(const NamesByEnding& gameFolder) {
     if (g_GameInfo.Options[3] != 1) return;
-    if (LoadMidiSynthDll() == 1) {
+    if (LoadMidiSynthDll(SoundFontsAmong(gameFolder)) == 1) {
         ShowMessageBox(
             TranslateMessageUtf8(L"初期化失敗"),
             TranslateMessageUtf8(
@@ -392,7 +399,9 @@ int GameMain(const ProgramArguments& arguments) {
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(g_DataPath);
-    if (!FindGameData()) return -1;
+    // One read of the data folder serves the start's searches there, kept to the names they want.
+    const NamesByEnding dataFolder = ListDataFolderForStart();
+    if (!FindGameData(dataFolder)) return -1;
     ReachUserDataFolder();  // the key file may have chosen another archive extension
     if (std::string why = MissingBasicData(); !why.empty()) {
         ReportNoGameIn(arguments.gameFolder, why);
@@ -418,11 +427,15 @@ int GameMain(const ProgramArguments& arguments) {
     ReadPlayerSettings();
     OpenGameWindow();
 
-    // 23: fonts shipped with the game.
-    RegisterPrivateFonts();
+    // 23: fonts shipped with the game. One read of the game folder serves the start's searches
+    // there (its fonts and sound fonts), kept to the names they want.
+    std::vector<std::string> gameFolderEndings = kGameFolderFontEndings;
+    gameFolderEndings.push_back(kSoundFontEnding);
+    const NamesByEnding gameFolder = ListNamesByEnding(g_ExeFolder, gameFolderEndings);
+    RegisterPrivateFonts(gameFolder, dataFolder);
 
     // 24-25: resident archives, error log.
-    PreloadArchives();
+    PreloadArchives(dataFolder);
     SetWindowCommandHook(WindowMessageHook);
     if (g_DisplayNumber < 1) FindStartMonitor();
     RemoveEntry(g_ExeFolder + "Game_ErrorLog.txt", false);
@@ -431,7 +444,7 @@ int GameMain(const ProgramArguments& arguments) {
     // 26: the debug window on request.
     if (arguments.debugWindow && g_WindowMode != 0) OpenDebugWindow();
 
-    OpenMidi();
+    OpenMidi(gameFolder);
 
     // 28-31: marker cleared, databases, the scene, then the game.
     WriteGameIni(0, 0);

@@ -2,6 +2,7 @@
 // Process entry, start-up, the scene loop and the orderly shutdown.
 #include <cstdint>
 
+#include "platform/names_by_ending.h"
 #include "game/program_arguments.h"
 
 // Takes the process arguments: [GAME_DIR] [TOKEN...]. Never returns.
@@ -12,12 +13,16 @@ constexpr int kStartRefusedOnTerminal = -2;
 // message), kStartRefusedOnTerminal when the folder holds no game.
 int GameMain(const ProgramArguments& arguments);
 // Start-up steps of GameMain, kept apart so that they can be run alone.
-// Finds the game data (plain folder or archives, one format version), chooses the archive key
-// and gives the file layer its archive settings. False when the start is refused (reported).
-bool FindGameData();
+// The start's one read of the data folder (found in any letter case), keeping only the names its
+// searches want: archives of every extension a key file may choose, and the data folder's fonts.
+NamesByEnding ListDataFolderForStart();
+// Finds the game data (plain folder or archives among `dataFolder`, one format version), chooses
+// the archive key and gives the file layer its archive settings. False when the start is refused
+// (reported).
+bool FindGameData(const NamesByEnding& dataFolder);
 // Keeps archives resident in memory within 60 % of the available physical memory and lists
-// them in PreloadedArchives.
-void PreloadArchives();
+// them in PreloadedArchives; the data folder's are those among `dataFolder`.
+void PreloadArchives(const NamesByEnding& dataFolder);
 // Ends the process in order: pending work released, "Game.ini" written when it was read, exit
 // with `status` (non-zero when an error stops the program). The only place the process ends.
 [[noreturn]] void ShutdownAndExit(int status = 0);

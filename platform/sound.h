@@ -64,10 +64,6 @@ void SetSoundLoopStartSamples(int sound, int64_t samples);
 void SetSoundLoopEndSamples(int sound, int64_t samples);
 
 // ---- MIDI --------------------------------------------------------------------------------------
-// The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
-// `gameFolder` (none when it is empty) by name that are regular files beneath the game folder,
-// then Debian's General MIDI fonts that are installed.
-std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
 // A sound font is read whole into memory: a larger one is not loaded. Each is opened once when it
 // is tried (a game's beneath the game folder's handle) and FluidSynth reads that descriptor.
 constexpr int64_t kMaxSoundFontBytes = int64_t{256} << 20;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "platform/sound.h"
 #include "platform/sound_font_loader.h"
 #include "platform/sound_font_records.h"
+#include "platform/sound_font_search.h"
 #include "platform/sound_mixer.h"
 #include "platform/window.h"
 
@@ -224,11 +224,6 @@ void RouteSynthLibraryErrors() {
     });
 }
 
-// The General MIDI fonts of Debian's packages, in the order they are tried.
-constexpr const char* kInstalledSoundFonts[] = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                                "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                                                "/usr/share/sounds/sf2/TimGM6mb.sf2"};
-
 bool IsInstalledSoundFont(const std::string& path) {
     return std::find(std::begin(kInstalledSoundFonts), std::end(kInstalledSoundFonts), path) !=
            std::end(kInstalledSoundFonts);
@@ -330,25 +325,6 @@ void LeaveFade() {
 }
 
 }  // namespace
-
-std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
-    std::vector<std::string> fonts;
-    std::vector<GameFolderEntry> entries;
-    if (!gameFolder.empty() && ListGameFolder(gameFolder, entries)) {
-        const std::string folder = gameFolder.back() == '/' ? gameFolder : gameFolder + "/";
-        for (const GameFolderEntry& entry : entries) {
-            std::string extension = entry.name.size() < 4 ? "" : entry.name.substr(entry.name.size() - 4);
-            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-            if (extension == ".sf2" && entry.regular) fonts.push_back(folder + entry.name);
-        }
-    }
-    std::sort(fonts.begin(), fonts.end());
-    std::error_code error;
-    for (const char* path : kInstalledSoundFonts) {
-        if (std::filesystem::is_regular_file(path, error)) fonts.push_back(path);
-    }
-    return fonts;
-}
 
 bool StartMidiSynth(const std::string& soundFontPath) {
     std::lock_guard<std::mutex> guard(g_midi.lock);

@@ -1,13 +1,11 @@
 #include "sound/midi_synth.h"
 
 #include "platform/sound.h"
-#include "core/process_settings.h"
 
-int LoadMidiSynthDll() {
+int LoadMidiSynthDll(std::vector<std::string> fonts) {
     if (IsMidiSynthReady()) return 0;
     // Nothing is read yet: the first song loads the first font that loads (a game's own font
     // that does not gives way to the next, down to the system's), never before the first frame.
-    std::vector<std::string> fonts = FindSoundFonts(g_ExeFolder);
     if (fonts.empty()) return 1;
     SetMidiSoundFonts(std::move(fonts));
     return 0;

@@ -2,11 +2,12 @@
 // MIDI music through the synthesiser: our MIDI reader and sequencer driving FluidSynth with a
 // General MIDI sound font. Every call does nothing while no synthesiser is running.
 #include <cstddef>
+#include <string>
+#include <vector>
 
-// Readies the synthesiser with the sound fonts to try (the ".sf2" files in the game folder, then
-// Debian's General MIDI fonts), loaded when the first song plays: 0 when there are some (or it
-// already runs), 1 when there is no sound font.
-int LoadMidiSynthDll();
+// Readies the synthesiser with the sound fonts to try, in order (SoundFontsAmong), loaded when the
+// first song plays: 0 when there are some (or it already runs), 1 when there is no sound font.
+int LoadMidiSynthDll(std::vector<std::string> fonts);
 void CreateMidiPlayer();
 // The device number chooses nothing here: there is one synthesiser. 0, or 15 when it is missing.
 int MidiOpenDevice(int device, int flags);

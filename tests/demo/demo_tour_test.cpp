@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/image_files.h"
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -115,7 +116,7 @@ protected:
         game_ = std::make_unique<InProcessGame>(demo_.path(), kDemoWidth, kDemoHeight);
         g_TileSize = 32;  // the demo's, as the player's start takes it from the game
         // The forest's MIDI piece plays where a sound font is installed.
-        midi_ = LoadMidiSynthDll() == 0;
+        midi_ = LoadMidiSynthDll(FindSoundFonts(g_ExeFolder)) == 0;
         g_MidiEnabled = midi_ ? 1 : 0;
         if (midi_) MidiOpenDevice(-1, 0);
         if (const char* shots = std::getenv("ZANT_DEMO_SHOTS")) shots_ = shots;

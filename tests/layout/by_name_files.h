@@ -18,7 +18,7 @@ inline const ByNameFile kByNameFiles[] = {
     {"data/archive_reader.cpp", "std::filesystem::.*", "absolute(): a name joined to the current folder, for messages; no file is touched"},
     {"game/named_folders.cpp", "std::filesystem::.*", "the folders the user named on the command line, before any handle stands for them"},
     {"commands/cmd_variable_plus.cpp", "std::(basic_ifstream|basic_filebuf|__basic_file)<.*", "/proc/self/status, the process's own memory"},
-    {"platform/sound_midi.cpp", "", "Debian's General MIDI sound fonts, fixed paths under /usr/share"},
+    {"platform/sound_font_search.cpp", "", "Debian's General MIDI sound fonts, fixed paths under /usr/share"},
     {"platform/program_start.cpp", "", "/proc/self/exe, the program's own path, for a restart"},
     {"platform/system_memory.cpp", "", "/proc/meminfo, the machine's memory"},
     {"platform/sound_output.cpp", "", "the sound capture file that a test names in the environment"},

@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/private_fonts.h"
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "data/archive_key.h"

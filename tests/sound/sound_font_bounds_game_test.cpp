@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_font_writer.h"
 #include "tools/gamedata/sound_writer.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_font_writer.h"
 #include "tools/gamedata/sound_writer.h"

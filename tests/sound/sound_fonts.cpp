@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "tests/support/temp_folder.h"
 
 std::string PinnedSoundFont() {

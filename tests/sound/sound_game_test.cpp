@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/sound_font_search.h"
 #include "interpreter/command_codes.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/sound.h"
+#include "platform/sound_font_search.h"
 #include "interpreter/command_codes.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/sound_font_search.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ArchivePreload, WholeArchiveInAnotherCaseIsKeptResident) {
     WriteArchive("data.zant", "BasicData/Game.dat", {1, 2, 3});
-    PreloadArchives();
+    PreloadArchives(ListDataFolderForStart());
     ASSERT_EQ(g_PreloadedArchives, std::vector<std::string>{g_ExeFolder + "Data.zant"});
     // Resident: the file itself is no longer needed to read its members.
     fs::remove(game.path() / "data.zant");
@@ -51,7 +51,7 @@ TEST_F(ArchivePreload, ArchivesOfADataFolderInAnotherCaseAreKeptResident) {
     WriteArchive("data/BasicData.zant", "Game.dat", {4});
     WriteArchive("data/MapData.ZANT", "Field.mps", {5});
     WriteArchive("data/Picture.pak", "a.png", {6});  // another extension than the game's: never read
-    PreloadArchives();
+    PreloadArchives(ListDataFolderForStart());
     EXPECT_EQ(g_PreloadedArchives,
               (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
 }
@@ -59,10 +59,10 @@ TEST_F(ArchivePreload, ArchivesOfADataFolderInAnotherCaseAreKeptResident) {
 TEST_F(ArchivePreload, EmptyAndMissingArchivesAreNotKept) {
     fs::create_directories(game.path() / "Data");
     WriteFileText(game.path() / "Data/Empty.zant", "");
-    PreloadArchives();
+    PreloadArchives(ListDataFolderForStart());
     EXPECT_TRUE(g_PreloadedArchives.empty());
     fs::remove_all(game.path() / "Data");
-    PreloadArchives();
+    PreloadArchives(ListDataFolderForStart());
     EXPECT_TRUE(g_PreloadedArchives.empty());
 }
 
