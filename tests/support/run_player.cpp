@@ -33,8 +33,8 @@ double ProcessorSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The high-water mark (VmHWM) of process `pid` in KiB; -1 while it is still the copy of this
-// program that was forked to start the player, or once it has ended.
+// The high-water mark (VmHWM) of the stopped process `pid` in KiB; -1 while it is still the copy of
+// this program that was forked to start the player.
 long HighWaterKiB(pid_t pid) {
     const std::string process = "/proc/" + std::to_string(pid);
     std::error_code error;
@@ -167,10 +167,7 @@ bool PlayerProcess::Poll() {
                           now >= started_ + std::chrono::milliseconds(options_.killAfterMilliseconds)) ||
                          (options_.killWhen && options_.killWhen(run_.standardError));
     const bool late = now > started_ + std::chrono::seconds(TimeoutSeconds());
-    if (!killNow && !late) {
-        LookAtPeak();  // after the test's own looks: it has seen no more than this
-        return false;
-    }
+    if (!killNow && !late) return false;
     run_.timedOut = !killNow;
     Kill();
     if (run_.timedOut && !options_.timeoutAnswers) ReportHang("the player", TimeoutSeconds());
@@ -188,10 +185,6 @@ void PlayerProcess::Drain() {
     while ((n = read(outPipe_, buf, sizeof buf)) > 0) run_.standardOutput.append(buf, n);
 }
 
-// The kernel keeps the high-water mark lazily: a mark read while the player runs can pass the one
-// it ends with, so the measure is the largest of all read.
-void PlayerProcess::LookAtPeak() { ownPeakKiB_ = std::max(ownPeakKiB_, HighWaterKiB(pid_)); }
-
 // Kills the player, stopped first (all its threads), so that the high-water mark read is the one
 // it ends with.
 void PlayerProcess::Kill() {
@@ -202,7 +195,7 @@ void PlayerProcess::Kill() {
     while ((waited = wait4(pid_, &status, WUNTRACED, &usage)) < 0 && errno == EINTR) {}
     if (waited != pid_) return;
     if (!WIFSTOPPED(status)) return Finish(status, usage);
-    LookAtPeak();
+    ownPeakKiB_ = HighWaterKiB(pid_);
     kill(pid_, SIGKILL);
     Wait(0);
 }

@@ -17,11 +17,11 @@ struct PlayerRun {
     std::string standardOutput;
     bool timedOut = false;  // stopped by the hang guard (timeoutSeconds), which reported it
     // Figures that waiting on a busy machine does not move. The player's largest resident memory
-    // (its own memory map's high-water mark, VmHWM), whatever this test program held: the largest
-    // of the marks read at each poll, when the test stopped it to kill it, and as the player
-    // reported it at its exit. Only a player that died otherwise before any poll (a crash) gives
-    // the kernel's account of the child, which counts from the copy of this program it was forked
-    // from: never below what the program held then, so a bound on it can only fail.
+    // as the kernel keeps it for its own memory map (VmHWM), whatever this test program held: the
+    // player reports it at its exit, or it is read when the test stops the player to kill it.
+    // Only a player that died otherwise (a crash) gives the kernel's account of the child, which
+    // counts from the copy of this program it was forked from: never below what the program held
+    // then, so a bound on it can only fail.
     long peakMemoryMiB = 0;
     // The processor time the player used, user and system (the kernel's account of the child,
     // which is its own).
@@ -75,7 +75,6 @@ private:
     int TimeoutSeconds() const;
     void Drain();
     void Wait(int options);
-    void LookAtPeak();
     void Kill();
     void Finish(int status, const rusage& usage);
 
@@ -85,7 +84,7 @@ private:
     int errPipe_ = -1;
     int outPipe_ = -1;
     int peakPipe_ = -1;     // where the player reports its own peak at exit
-    long ownPeakKiB_ = -1;  // the largest high-water mark of the player read so far
+    long ownPeakKiB_ = -1;  // that peak, or the one read when it was stopped to be killed
     bool closeSent_ = false;
     std::chrono::steady_clock::time_point started_;
 };
