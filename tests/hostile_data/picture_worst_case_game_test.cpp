@@ -182,8 +182,11 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     for (int n = 1; n <= 21; ++n) many.push_back({"bomb" + std::to_string(n) + ".png", bomb});
     const PlayerRun manyRun = ShowMany(many, 21, kShownProperty, widths);
     RecordProperty("peakMemoryMiB, 21 files", std::to_string(manyRun.peakMemoryMiB));
-    // Three fit beside the records, and no fourth is decoded only to be refused.
-    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxPictureBytes >> 20) - kPictureMiB);
+    // Three fit beside the records, and no fourth is decoded only to be refused: the player holds
+    // the room less a picture, the sanitizer's shadow of it (an eighth) and the margin, far less
+    // than a fourth picture would add.
+    const long threePicturesMiB = static_cast<long>(kMaxPictureBytes >> 20) - kPictureMiB;
+    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + threePicturesMiB * 9 / 8 + kWorstMemoryMarginMiB);
     EXPECT_EQ(widths, "1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
     const PlayerRun oneRun = ShowMany({{"bomb.png", bomb}}, 8, kCellWidthProperty, widths);
