@@ -75,6 +75,10 @@ PlayerRun ListOnce(const fs::path& game) {
     EXPECT_TRUE(WriteGame(game.string(), ResultGame({SetStringVariable(1, "kept"), ListFolder(1, "Save")}, "\\s[1]")));
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
+    // The sanitizer keeps what is freed for a while: its memory would count every name read.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
     return RunToTheEnd(game, options, 0);
 }
 
