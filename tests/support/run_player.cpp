@@ -193,9 +193,8 @@ void PlayerProcess::Kill() {
     rusage usage{};
     pid_t waited;
     while ((waited = wait4(pid_, &status, WUNTRACED, &usage)) < 0 && errno == EINTR) {}
-    if (waited != pid_) return;
-    if (!WIFSTOPPED(status)) return Finish(status, usage);
-    ownPeakKiB_ = HighWaterKiB(pid_);
+    if (waited == pid_ && !WIFSTOPPED(status)) return Finish(status, usage);
+    if (waited == pid_) ownPeakKiB_ = HighWaterKiB(pid_);
     kill(pid_, SIGKILL);
     Wait(0);
 }
