@@ -183,10 +183,11 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     const PlayerRun manyRun = ShowMany(many, 21, kShownProperty, widths);
     RecordProperty("peakMemoryMiB, 21 files", std::to_string(manyRun.peakMemoryMiB));
     // As many fit as the ceiling holds beside the records (one of 512 MiB), and none after them
-    // is decoded only to be refused.
+    // is decoded only to be refused: the player holds those pictures, the sanitizer's shadow of
+    // them (an eighth) and the margin, far less than one more picture would add.
     const long ceilingMiB = static_cast<long>(kMaxDecodedBytes >> 20);
     const long fitting = (ceilingMiB - 1) / kPictureMiB;
-    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + ceilingMiB - kPictureMiB);
+    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + fitting * kPictureMiB * 9 / 8 + kWorstMemoryMarginMiB);
     std::string shownWidths;
     for (long n = 1; n <= 21; ++n) shownWidths += std::string(n > 1 ? " " : "") + (n <= fitting ? "1" : "0");
     EXPECT_EQ(widths, shownWidths);

@@ -63,15 +63,6 @@ std::vector<std::string> Fields(std::string text, char separator) {
     return fields;
 }
 
-// The resident memory of this process.
-long ResidentMiB() {
-    std::stringstream status(ReadFileText("/proc/self/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6)) / 1024;
-    }
-    return 0;
-}
-
 // A save as the player writes it: the check byte sums the plain bytes up to the end tag, which
 // ends the file. A file cut short or mixed from two writes fails it.
 bool IsWholeSave(const fs::path& file) {
@@ -614,9 +605,6 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     // From save 7's making on, each of saves 1 to 6 replaced (a write takes two held flushes, far
     // longer than a look at the files) is a write the end waited for.
     bool lastFrame = false;
-    // The kernel counts the player's peak from the fork: what this test program holds then (in one
-    // process with every other test, their freed memory kept by the sanitizer) counts too.
-    const long heldByTests = ResidentMiB();
     PlayerProcess player(game.path(), options);
     int writesAfterLastFrame = 0;
     std::vector<fs::file_time_type> seen(7);
@@ -636,7 +624,7 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     const PlayerRun& run = player.run();
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_FALSE(run.timedOut);
-    EXPECT_LT(run.peakMemoryMiB, std::max<long>(100, heldByTests + 40)) << "every image handed over was kept";
+    EXPECT_LT(run.peakMemoryMiB, 100) << "every image handed over was kept";
     if (c.killed) {
         EXPECT_EQ(wholeSaves, 6) << "the game ended before it wrote every save: " << run.standardError.substr(0, 4000);
     } else {

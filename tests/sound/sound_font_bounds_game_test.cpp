@@ -82,8 +82,9 @@ bool PlayerHolds(const fs::path& game, const fs::path& file) {
 
 // The window is closed (SIGTERM) while the player reads the forged font, or once the log has told
 // of it, which is while it reads the system's font next; without the forged font, while it reads
-// the system's font. What the player spends after the close differs by less than a second of
-// processor time: the forged font's load held it for many seconds.
+// the system's font, or once the log has told that it plays with it. What the player spends after
+// the close differs by less than a second of processor time: the forged font's load held it for
+// many seconds.
 TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
     if (FindSoundFonts("").empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     const fs::path system = fs::canonical(FindSoundFonts("").front());
@@ -96,7 +97,8 @@ TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
         const fs::path forged = game.path() / "Forged.sf2";
         const fs::path log = game.path() / "Log.txt";
         options.closeWhen = [font, forged, log, system, folder = game.path()](const std::string&) {
-            if (!font) return PlayerHolds(folder, system);
+            // The system's font may be read between two looks: the log then tells it was read.
+            if (!font) return PlayerHolds(folder, system) || ReadFileText(log).find("MIDI plays") != std::string::npos;
             return PlayerHolds(folder, forged) || ReadFileText(log).find("Forged.sf2") != std::string::npos;
         };
         const PlayerRun run = RunPlayer(game.path(), options);

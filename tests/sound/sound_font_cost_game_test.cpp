@@ -105,8 +105,11 @@ TEST(SoundFontCostGame, TheCostliestFontWithinTheBoundsAnswersACloseWhileItLoads
     EXPECT_NE(played.log.find("Costly.sf2."), std::string::npos) << played.log;
 
     const std::filesystem::path system = std::filesystem::canonical(FindSoundFonts("").front());
-    const MidiGameRun plain =
-        RunMidiGame(nullptr, [&system](const std::filesystem::path& game) { return PlayerOfGameHolds(game, system); });
+    // The system's font may be read between two looks: the log then tells it was read.
+    const MidiGameRun plain = RunMidiGame(nullptr, [&system](const std::filesystem::path& game) {
+        return PlayerOfGameHolds(game, system) ||
+               ReadFileText(game / "Log.txt").find("MIDI plays") != std::string::npos;
+    });
     const MidiGameRun closed = RunMidiGame(&costliest, [](const std::filesystem::path& game) {
         return PlayerOfGameHolds(game, game / "Costly.sf2");
     });

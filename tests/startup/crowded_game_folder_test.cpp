@@ -18,7 +18,6 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/own_peak_memory.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -66,38 +65,30 @@ protected:
 };
 TempFolder* CrowdedGameFolder::crowd_ = nullptr;
 
-// A game that plays, waits a second (so its memory is read before it ends) and ends.
-PlayerRun PlayAndMeasure(const fs::path& game, long& peakMiB) {
-    EXPECT_TRUE(WriteGame(game.string(), ResultGame({Wait(60)}, "played")));
-    OwnPeakMemory peak;
+// A game that plays and ends.
+PlayerRun PlayAndMeasure(const fs::path& game) {
+    EXPECT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every read's names.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
                                                 ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
-    options.closeWhen = [&peak](const std::string&) {
-        peak.Look();
-        return false;
-    };
     const PlayerRun run = RunToTheEnd(game, options, 0);
     EXPECT_EQ(ReadResult(game), "played");
-    peakMiB = peak.MiB();
     return run;
 }
 
 TEST_F(CrowdedGameFolder, AGameInAFolderOfManyNamesStartsWithinAFewSecondsAndBoundedMemory) {
     TempFolder empty;
-    long emptyPeak = 0, crowdPeak = 0;
-    const PlayerRun baseline = PlayAndMeasure(empty.path(), emptyPeak);
-    const PlayerRun run = PlayAndMeasure(crowd_->path(), crowdPeak);
+    const PlayerRun baseline = PlayAndMeasure(empty.path());
+    const PlayerRun run = PlayAndMeasure(crowd_->path());
     RecordProperty("cpuSeconds, empty folder", std::to_string(baseline.cpuSeconds));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
-    RecordProperty("peakMemoryMiB, empty folder", std::to_string(emptyPeak));
-    RecordProperty("peakMemoryMiB", std::to_string(crowdPeak));
+    RecordProperty("peakMemoryMiB, empty folder", std::to_string(baseline.peakMemoryMiB));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds + kStartSeconds);
-    EXPECT_GT(emptyPeak, 0);
-    EXPECT_LT(crowdPeak, emptyPeak + kCrowdMemoryMiB);
+    EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kCrowdMemoryMiB);
 }
 
 // The player's processor seconds after a close `delay` after its start, on `game`, which idles.

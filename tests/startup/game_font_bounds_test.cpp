@@ -18,7 +18,6 @@
 #include "tests/platform/font_files.h"
 #include "tests/platform/packed_font.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/own_peak_memory.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -71,25 +70,14 @@ TEST(GameFontBounds, AMillionFaceCollectionIsReadOnlyToItsBound) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only: reading every face took minutes
     PlayerRun runs[2];
-    long peakMiB[2] = {0, 0};
     for (uint32_t faces : {uint32_t{kMaxPrivateFontFaces}, kMillion}) {
         SCOPED_TRACE(faces);
         TempFolder game;
         WriteOneFaceCollection(game.path() / "many.ttc", IpaGothic(), faces);
         PlayerRun& run = runs[faces == kMillion];
-        // The player's own peak: the kernel's figure starts from this program's size at the fork,
-        // which a shuffled run's earlier tests grow. The game waits a second for the polls.
-        OwnPeakMemory peak;
-        PlayerOptions measured = options;
-        measured.closeWhen = [&peak](const std::string&) {
-            peak.Look();
-            return false;
-        };
-        EXPECT_TRUE(WriteGame(game.path().string(), ResultGame({Wait(60)}, "done")));
-        run = RunToTheEnd(game.path(), measured, 0);
-        peakMiB[faces == kMillion] = peak.MiB();
+        run = RunResultGame(game, options);
         RecordProperty("cpuSeconds, " + std::to_string(faces) + " faces", std::to_string(run.cpuSeconds));
-        RecordProperty("peakMemoryMiB, " + std::to_string(faces) + " faces", std::to_string(peak.MiB()));
+        RecordProperty("peakMemoryMiB, " + std::to_string(faces) + " faces", std::to_string(run.peakMemoryMiB));
         EXPECT_EQ(ReadResult(game.path()), "done");
         // The faces read: the bound on faces or the one on their glyphs, whichever is met first.
         const int64_t read =
@@ -98,8 +86,7 @@ TEST(GameFontBounds, AMillionFaceCollectionIsReadOnlyToItsBound) {
         EXPECT_EQ(CountOccurrences(run.standardError, report), 1) << run.standardError;
     }
     EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin);
-    EXPECT_GT(peakMiB[0], 0) << "the player's memory was never read";
-    EXPECT_LT(peakMiB[1], peakMiB[0] + kMemoryMarginMiB);
+    EXPECT_LT(runs[1].peakMemoryMiB, runs[0].peakMemoryMiB + kMemoryMarginMiB);
 }
 
 // A SIGTERM (here pending from the player's first instruction) is seen between font files: a

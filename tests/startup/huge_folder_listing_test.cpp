@@ -14,7 +14,6 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/game_variables.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/own_peak_memory.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -76,6 +75,10 @@ PlayerRun ListOnce(const fs::path& game) {
     EXPECT_TRUE(WriteGame(game.string(), ResultGame({SetStringVariable(1, "kept"), ListFolder(1, "Save")}, "\\s[1]")));
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
+    // The sanitizer keeps what is freed for a while: its memory would count every name read.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
     return RunToTheEnd(game, options, 0);
 }
 
@@ -116,8 +119,7 @@ TEST_F(HugeFolderListing, NamesPastTheTextBoundAreRefusedWithinItsMemory) {
 // A file looked for in another letter case in that folder is found, or missed, without its names
 // held: they pass the budget of the kept indexes, so only their hashes are kept, and a name in
 // another case is found by comparing while the folder is read (holding them all took 814 MB for a
-// million). The memory is the player's own (the game waits a few frames, so it is read before
-// the end): the kernel's account of a child counts the test program it was forked from.
+// million).
 TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
     SetSaveFolderNames(game_->path(), kNamesBelowBound);
     TempFolder empty;
@@ -132,22 +134,14 @@ TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
     for (int huge = 0; huge < 2; ++huge) {
         const fs::path game = huge ? game_->path() : empty.path();
         ASSERT_TRUE(
-            WriteGame(game.string(),
-                      ResultGame({ReadFileIntoString(1, "save/" + NameOf(7) + ".TXT"),
-                                  ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1))), Wait(60)},
-                                 "\\s[1]|\\s[2]")));
-        OwnPeakMemory peak;
-        options.closeWhen = [&peak](const std::string&) {
-            peak.Look();
-            return false;
-        };
-        RunToTheEnd(game, options, 0);
-        peakMiB[huge] = peak.MiB();
+            WriteGame(game.string(), ResultGame({ReadFileIntoString(1, "save/" + NameOf(7) + ".TXT"),
+                                                 ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1)))},
+                                                "\\s[1]|\\s[2]")));
+        peakMiB[huge] = RunToTheEnd(game, options, 0).peakMemoryMiB;
         EXPECT_EQ(ReadResult(game), huge ? "<NoFile>|" : "<NoFile>|<NoFile>");
     }
     RecordProperty("peakMemoryMiB, empty folder", std::to_string(peakMiB[0]));
     RecordProperty("peakMemoryMiB", std::to_string(peakMiB[1]));
-    EXPECT_GT(peakMiB[0], 0);
     EXPECT_LT(peakMiB[1], peakMiB[0] + kLookupMemoryMiB);
 }
 

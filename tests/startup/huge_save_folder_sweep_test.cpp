@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "tests/support/game_fixture.h"
-#include "tests/support/own_peak_memory.h"
 #include "tests/support/player_pid.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -61,16 +60,6 @@ bool ReadsSaveFolder(pid_t pid) {
     return false;
 }
 
-// Watches the player started by the run it is handed to: its pid and its own peak memory.
-struct PlayerWatch {
-    pid_t pid = -1;
-    OwnPeakMemory peak;
-    void Look() {
-        if (pid < 0) pid = PlayerPid();
-        peak.Look();
-    }
-};
-
 class HugeSaveFolderSweep : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -86,7 +75,7 @@ protected:
 TempFolder* HugeSaveFolderSweep::game_ = nullptr;
 
 // The half-written files go, the look-alikes stay, and the player holds no more than with a
-// handful of names: the game idles for half a second after the start, while its peak is read.
+// handful of names.
 TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
     TempFolder small;
     MakeSaveFolder(small.path(), 0);
@@ -94,24 +83,20 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
     for (int huge = 0; huge < 2; ++huge) {
         const fs::path game = huge ? game_->path() : small.path();
         for (const char* name : kHalfWritten) WriteFileText(game / "Save" / name, "half");
-        ASSERT_TRUE(WriteGame(game.string(), ResultGame({Wait(30)}, "done")));
-        PlayerWatch watch;
+        ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "done")));
         PlayerOptions options;
         options.timeoutSeconds = 600;  // a guard against a hang only
         // The bound is the player's own: AddressSanitizer keeps no freed memory aside for it.
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
         options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
                                                            ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
-        options.closeWhen = [&watch](const std::string&) { return watch.Look(), false; };
-        RunToTheEnd(game, options, 0);
-        peaks[huge] = watch.peak.MiB();
+        peaks[huge] = RunToTheEnd(game, options, 0).peakMemoryMiB;
         EXPECT_EQ(ReadResult(game), "done");
         for (const char* name : kHalfWritten) EXPECT_FALSE(fs::exists(game / "Save" / name)) << name;
         for (const char* name : kLookAlikes) EXPECT_EQ(ReadFileText(game / "Save" / name), "kept") << name;
     }
-    RecordProperty("ownPeakMiB, small folder", std::to_string(peaks[0]));
-    RecordProperty("ownPeakMiB", std::to_string(peaks[1]));
-    ASSERT_GT(peaks[0], 0) << "the player's memory was never read";
+    RecordProperty("peakMemoryMiB, small folder", std::to_string(peaks[0]));
+    RecordProperty("peakMemoryMiB", std::to_string(peaks[1]));
     EXPECT_LT(peaks[1], peaks[0] + kSweepMemoryMiB);
 }
 
@@ -119,14 +104,14 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
 TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
     ASSERT_TRUE(WriteGame(game_->path().string(), IdleGame()));
     for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
-    PlayerWatch watch;
+    pid_t pid = -1;
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
     bool sweeping = false;
     const auto started = std::chrono::steady_clock::now();
     options.closeWhen = [&](const std::string&) {
-        watch.Look();
-        sweeping = sweeping || (watch.pid > 0 && ReadsSaveFolder(watch.pid));
+        if (pid < 0) pid = PlayerPid();
+        sweeping = sweeping || (pid > 0 && ReadsSaveFolder(pid));
         // The idle game never ends by itself: a sweep never seen is closed all the same.
         return sweeping || std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
     };

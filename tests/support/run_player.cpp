@@ -1,7 +1,10 @@
 #include "tests/support/run_player.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,15 +33,71 @@ double ProcessorSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The high-water mark (VmHWM) of the stopped process `pid` in KiB; -1 while it is still the copy of
+// this program that was forked to start the player.
+long HighWaterKiB(pid_t pid) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink(process + "/exe", error);
+    if (error) return -1;
+    if (program == std::filesystem::read_symlink("/proc/self/exe", error)) return -1;
+    std::ifstream status(process + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// In the player's process before it starts: the signals as a fresh process has them, whatever this
+// program's tests set (an ignored signal and the blocked ones outlive the start of a program).
+void ResetSignals() {
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) std::signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the player's process before it starts: the preloaded report writes its peak to `fd` at its
+// exit (tests/support/peak_report), which runs in the process of this pid only, whatever program
+// it starts on the way (a launcher, a sandbox) and whatever LD_PRELOAD the test gives.
+void ReportPeakTo(int fd) {
+    fcntl(fd, F_SETFD, 0);
+    setenv("ZANT_TEST_PEAK_REPORT", (std::to_string(fd) + ":" + std::to_string(getpid())).c_str(), 1);
+}
+void PreloadPeakReport() {
+    const char* given = getenv("LD_PRELOAD");
+    std::string preload = ZANT_PEAK_REPORT_LIBRARY;
+    if (given != nullptr && std::string(given).find(preload) != std::string::npos) return;
+    if (given != nullptr && *given != '\0') preload += std::string(":") + given;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
+// The peak the player reported at its exit, in KiB; -1 when it did not (killed, crashed).
+long ReportedPeakKiB(int fd) {
+    char text[32];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    return std::strtol(text, nullptr, 10);
+}
+
 }  // namespace
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
     : options_(options), started_(std::chrono::steady_clock::now()) {
-    int errPipe[2], outPipe[2];
+    int errPipe[2], outPipe[2], peakPipe[2];
     if (pipe(errPipe) != 0) return;
     if (pipe(outPipe) != 0) {
         close(errPipe[0]);
         close(errPipe[1]);
+        return;
+    }
+    if (pipe2(peakPipe, O_CLOEXEC) != 0) {
+        for (int fd : {errPipe[0], errPipe[1], outPipe[0], outPipe[1]}) close(fd);
         return;
     }
     pid_ = fork();
@@ -51,9 +110,13 @@ PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const Play
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         setenv("LANG", options.language.c_str(), 1);
+        ResetSignals();
+        ReportPeakTo(peakPipe[1]);
+        PreloadPeakReport();
         if (!options.currentFolder.empty() && chdir(options.currentFolder.c_str()) != 0) _exit(126);
         if (options.prepareChild) options.prepareChild();
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        PreloadPeakReport();
         std::vector<std::string> args{ZANT_PLAYER_PATH};
         if (!gameFolder.empty()) args.push_back(gameFolder.string());
         args.insert(args.end(), options.tokens.begin(), options.tokens.end());
@@ -65,12 +128,14 @@ PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const Play
     }
     close(errPipe[1]);
     close(outPipe[1]);
+    close(peakPipe[1]);
     errPipe_ = errPipe[0];
     outPipe_ = outPipe[0];
-    fcntl(errPipe_, F_SETFL, O_NONBLOCK);
-    fcntl(outPipe_, F_SETFL, O_NONBLOCK);
+    // Not waited on: what the player starts may keep the other end open after it has ended.
+    peakPipe_ = peakPipe[0];
+    for (int fd : {errPipe_, outPipe_, peakPipe_}) fcntl(fd, F_SETFL, O_NONBLOCK);
     if (pid_ < 0) {  // no player: the run keeps its exit code of -1
-        for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));
+        for (int* fd : {&errPipe_, &outPipe_, &peakPipe_}) close(std::exchange(*fd, -1));
     }
 }
 
@@ -103,9 +168,8 @@ bool PlayerProcess::Poll() {
                          (options_.killWhen && options_.killWhen(run_.standardError));
     const bool late = now > started_ + std::chrono::seconds(TimeoutSeconds());
     if (!killNow && !late) return false;
-    kill(pid_, SIGKILL);
     run_.timedOut = !killNow;
-    Wait(0);
+    Kill();
     if (run_.timedOut && !options_.timeoutAnswers) ReportHang("the player", TimeoutSeconds());
     return true;
 }
@@ -121,9 +185,27 @@ void PlayerProcess::Drain() {
     while ((n = read(outPipe_, buf, sizeof buf)) > 0) run_.standardOutput.append(buf, n);
 }
 
+// Kills the player, stopped first (all its threads), so that the high-water mark read is the one
+// it ends with.
+void PlayerProcess::Kill() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    rusage usage{};
+    pid_t waited;
+    while ((waited = wait4(pid_, &status, WUNTRACED, &usage)) < 0 && errno == EINTR) {}
+    if (waited == pid_ && !WIFSTOPPED(status)) return Finish(status, usage);
+    if (waited == pid_) ownPeakKiB_ = HighWaterKiB(pid_);
+    kill(pid_, SIGKILL);
+    Wait(0);
+}
+
 void PlayerProcess::Finish(int status, const rusage& usage) {
     pid_ = -1;
-    run_.peakMemoryMiB = usage.ru_maxrss / 1024;  // counted in KiB
+    if (peakPipe_ >= 0) {
+        ownPeakKiB_ = std::max(ownPeakKiB_, ReportedPeakKiB(peakPipe_));
+        close(std::exchange(peakPipe_, -1));
+    }
+    run_.peakMemoryMiB = (ownPeakKiB_ >= 0 ? ownPeakKiB_ : usage.ru_maxrss) / 1024;  // counted in KiB
     run_.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (errPipe_ >= 0) {

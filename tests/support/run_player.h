@@ -16,10 +16,15 @@ struct PlayerRun {
     std::string standardError;
     std::string standardOutput;
     bool timedOut = false;  // stopped by the hang guard (timeoutSeconds), which reported it
-    // The player's own account as the kernel kept it, for bounds that waiting on a busy machine
-    // does not move: its largest resident memory (counted from the fork, so never below what the
-    // test program held then) and the processor time it used, user and system.
+    // Figures that waiting on a busy machine does not move. The player's largest resident memory
+    // as the kernel keeps it for its own memory map (VmHWM), whatever this test program held: the
+    // player reports it at its exit, or it is read when the test stops the player to kill it.
+    // Only a player that died otherwise (a crash) gives the kernel's account of the child, which
+    // counts from the copy of this program it was forked from: never below what the program held
+    // then, so a bound on it can only fail.
     long peakMemoryMiB = 0;
+    // The processor time the player used, user and system (the kernel's account of the child,
+    // which is its own).
     double cpuSeconds = 0;
     // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
     // spent after the close is cpuSeconds less this.
@@ -70,6 +75,7 @@ private:
     int TimeoutSeconds() const;
     void Drain();
     void Wait(int options);
+    void Kill();
     void Finish(int status, const rusage& usage);
 
     PlayerOptions options_;
@@ -77,6 +83,8 @@ private:
     pid_t pid_ = -1;
     int errPipe_ = -1;
     int outPipe_ = -1;
+    int peakPipe_ = -1;     // where the player reports its own peak at exit
+    long ownPeakKiB_ = -1;  // that peak, or the one read when it was stopped to be killed
     bool closeSent_ = false;
     std::chrono::steady_clock::time_point started_;
 };

@@ -17,7 +17,8 @@ bool RunPlayerUnprivileged(PlayerOptions& options, const char* mustWrite) {
     const pid_t child = fork();
     if (child == 0) {
         BecomeNobody();
-        const bool canRun = access(ZANT_PLAYER_PATH, X_OK) == 0;
+        // The player and the report of its peak memory, which is preloaded into it.
+        const bool canRun = access(ZANT_PLAYER_PATH, X_OK) == 0 && access(ZANT_PEAK_REPORT_LIBRARY, R_OK) == 0;
         _exit(canRun && (mustWrite == nullptr || access(mustWrite, W_OK) == 0) ? 0 : 1);
     }
     int status = 0;
