@@ -20,7 +20,6 @@
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/own_peak_memory.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -77,7 +76,6 @@ struct MeasuredRun {
 };
 
 MeasuredRun RunMeasured(const fs::path& game) {
-    OwnPeakMemory peak;
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
     options.timeoutSeconds = 600;  // a guard against a hang only
@@ -86,14 +84,10 @@ MeasuredRun RunMeasured(const fs::path& game) {
     options.environment = {{"ZANT_SOUND_CAPTURE", (game / "capture.wav").string()},
                            {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
                                                 ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
-    options.closeWhen = [&peak](const std::string&) {
-        peak.Look();
-        return false;
-    };
     MeasuredRun measured;
     measured.run = RunToTheEnd(game, options, 0);
     EXPECT_EQ(ReadResult(game), "played");
-    measured.peakMiB = peak.MiB();
+    measured.peakMiB = measured.run.peakMemoryMiB;
     measured.log = ReadFileText(game / "Log.txt");
     return measured;
 }

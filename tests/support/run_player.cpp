@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -18,19 +19,35 @@
 
 namespace {
 
-// The processor time, user and system, that process `pid` has used so far; 0 when unknown.
-double ProcessorSeconds(pid_t pid) {
+// The stat fields after the name of process `pid`: state first; empty when it is gone.
+std::vector<long long> StatFields(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    // After the name: state, then 10 fields, then utime and stime in clock ticks.
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i) fields >> skipped;
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (nameEnd == std::string::npos) return {};
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string state;
+    fields >> state;
+    std::vector<long long> numbers{0};
+    for (long long number = 0; fields >> number;) numbers.push_back(number);
+    return numbers;
+}
+
+// The processor time, user and system, that process `pid` has used so far with the children it
+// has waited for and those still running (the decoder process): what the kernel's account of the
+// child will hold once it ends, so that the time after a close is the difference. 0 when unknown.
+double ProcessorSeconds(pid_t pid) {
+    // utime, stime, cutime and cstime are the 14th to 17th fields (the 3rd, the state, is first
+    // here), in clock ticks.
+    const std::vector<long long> own = StatFields(pid);
+    if (own.size() < 15) return 0;
+    long long ticks = own[11] + own[12] + own[13] + own[14];
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = 0; children >> child;) {
+        const std::vector<long long> fields = StatFields(child);
+        if (fields.size() >= 15) ticks += fields[11] + fields[12] + fields[13] + fields[14];
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The high-water mark (VmHWM) of the stopped process `pid` in KiB; -1 while it is still the copy of

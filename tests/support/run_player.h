@@ -23,8 +23,8 @@ struct PlayerRun {
     // counts from the copy of this program it was forked from: never below what the program held
     // then, so a bound on it can only fail.
     long peakMemoryMiB = 0;
-    // The processor time the player used, user and system (the kernel's account of the child,
-    // which is its own).
+    // The processor time the player used, user and system, with its decoder process (the kernel's
+    // account of the child, which counts the children it waited for).
     double cpuSeconds = 0;
     // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
     // spent after the close is cpuSeconds less this.
