@@ -12,7 +12,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/x_quick_taps.h"
+#include "tests/support/x_held_keys.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST(QuickTapChoiceXvfb, AClickOrKeyTapBetweenTwoFramesAnswersTheChoice) {
                                {"SDL_VIDEODRIVER", "x11"},
                                {"ASAN_OPTIONS", "detect_leaks=0"}};
         PlayerProcess player(game.path(), options);
-        XQuickTaps input(server.display());
+        XHeldKeys input(server.display());
         // In the window's corner, over no row of the choice: the keyboard goes to the window
         // under the pointer, and a click picks the row the cursor stands on.
         ASSERT_TRUE(input.MovePointer(5, 5));
