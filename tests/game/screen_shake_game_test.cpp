@@ -39,6 +39,16 @@ bool WriteTiles(const std::filesystem::path& file) {
     return saved;
 }
 
+// One map of 12 x 10 tiles, dark and light in turn, drawn from the tiles of WriteTiles.
+ResultWorld CheckeredWorld() {
+    ResultWorld world = OneMapWorld(12, 10);
+    MapLayer& ground = world.maps[0].first.map.layers[0];
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 10; ++y) ground[static_cast<size_t>(x)][y] = (x + y) % 2 == 0 ? 1 : 2;
+    world.tileset.imageFiles[0] = "MapChip/tiles.png";
+    return world;
+}
+
 TEST(ScreenShakeGame, TheMapShakesAlongItsAxisAndStandsStillOnceStopped) {
     const struct {
         const char* name;
@@ -50,11 +60,7 @@ TEST(ScreenShakeGame, TheMapShakesAlongItsAxisAndStandsStillOnceStopped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResultWorld world = OneMapWorld(12, 10);
-        MapLayer& ground = world.maps[0].first.map.layers[0];
-        for (int x = 0; x < 12; ++x)
-            for (int y = 0; y < 10; ++y) ground[static_cast<size_t>(x)][y] = (x + y) % 2 == 0 ? 1 : 2;
-        world.tileset.imageFiles[0] = "MapChip/tiles.png";
+        const ResultWorld world = CheckeredWorld();
         // Still for 5 frames, shaking (for far longer than the test looks) for 6, then stopped.
         const std::vector<EventCommand> commands = {Wait(5), Shake(c.kind, 1000), Wait(6), Shake(kStop), Wait(100)};
         TempFolder folder;
@@ -77,11 +83,7 @@ TEST(ScreenShakeGame, TheMapShakesAlongItsAxisAndStandsStillOnceStopped) {
 // The freeze command shows the screen as it stood while the map goes on underneath: a shake
 // begun in the frozen frame does not show until the unfreeze command.
 TEST(ScreenShakeGame, AFrozenScreenHidesTheMapUntilItIsUnfrozen) {
-    ResultWorld world = OneMapWorld(12, 10);
-    MapLayer& ground = world.maps[0].first.map.layers[0];
-    for (int x = 0; x < 12; ++x)
-        for (int y = 0; y < 10; ++y) ground[static_cast<size_t>(x)][y] = (x + y) % 2 == 0 ? 1 : 2;
-    world.tileset.imageFiles[0] = "MapChip/tiles.png";
+    const ResultWorld world = CheckeredWorld();
     const std::vector<EventCommand> commands = {Wait(5), Code(kCodeFreezeScreen),   Shake(kSideways, 1000),
                                                 Wait(8), Code(kCodeUnfreezeScreen), Wait(100)};
     TempFolder folder;
