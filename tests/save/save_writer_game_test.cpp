@@ -21,8 +21,8 @@
 #include "tests/save/save_file_fixture.h"
 #include "tests/save/x_window_close.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/player_pid.h"
 #include "tests/support/restarted_result.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "tests/support/game_fixture.h"
-#include "tests/support/player_pid.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 

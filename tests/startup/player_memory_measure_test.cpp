@@ -9,13 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/game_fixture.h"
-#include "tests/support/player_pid.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged_player.h"
@@ -74,6 +75,28 @@ struct MeasureCase {
     End end;
     bool unprivileged = false;  // run as nobody when the tests run as root
     bool launched = false;      // started by a launcher that then starts the player in its place
+    bool besideOtherChild = false;  // this program has an older child too (an X server, a locker)
+};
+
+// A child of this program that waits, as a test's X server does, until the object goes.
+class WaitingChild {
+public:
+    WaitingChild() : pid_(fork()) {
+        if (pid_ == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~WaitingChild() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+
+private:
+    pid_t pid_;
 };
 
 const MeasureCase kCases[] = {
@@ -82,6 +105,7 @@ const MeasureCase kCases[] = {
     {"killed", End::Killed},
     {"as nobody", End::ByItself, true},
     {"after a launcher", End::ByItself, false, true},
+    {"beside another child", End::ByItself, false, false, true},
 };
 
 // Each way a player ends or is started: the measure is the player's own mark, near what the test
@@ -109,6 +133,8 @@ TEST(PlayerMemoryMeasure, IsThePlayersOwnAfterTheTestProgramGrew) {
             };
         }
         std::filesystem::remove(game.path() / "playing.txt");
+        std::optional<WaitingChild> other;
+        if (c.besideOtherChild) other.emplace();
         pid_t pid = -1;
         long seenKiB = 0;
         options.closeWhen = [&](const std::string&) {

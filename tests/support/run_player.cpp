@@ -102,7 +102,20 @@ long ReportedPeakKiB(int fd) {
     return std::strtol(text, nullptr, 10);
 }
 
+// The player whose closeWhen or killWhen runs now, on this thread.
+thread_local pid_t t_polledPlayer = -1;
+
+struct PolledPlayer {
+    explicit PolledPlayer(pid_t pid) : outer(std::exchange(t_polledPlayer, pid)) {}
+    ~PolledPlayer() { t_polledPlayer = outer; }
+    pid_t outer;
+};
+
 }  // namespace
+
+pid_t PlayerPid() {
+    return t_polledPlayer;
+}
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
     : options_(options), started_(std::chrono::steady_clock::now()) {
@@ -174,6 +187,8 @@ bool PlayerProcess::Poll() {
     Drain();
     Wait(WNOHANG);
     if (pid_ <= 0) return true;
+    // The callbacks below may ask which player they watch.
+    const PolledPlayer polled(pid_);
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
         run_.cpuSecondsAtClose = ProcessorSeconds(pid_);
         kill(pid_, SIGTERM);

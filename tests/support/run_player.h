@@ -93,5 +93,9 @@ private:
 // window exists (a logout, a launcher's stop).
 void PendTerminateSignal();
 
+// Inside a closeWhen or killWhen, the player it watches (-1 elsewhere): the test program may have
+// other children (an X server, a locker), so its children are no answer.
+pid_t PlayerPid();
+
 // Runs the real zant-player headless on `gameFolder` (as PlayerProcess) and waits for it to end.
 PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options = {});
