@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include "decode/decoder_protocol.h"
+#include "decode/decoder_reply.h"
 #include "decode/decoder_sandbox.h"
 #include "decode/image_decode.h"
+#include "decode/midi_requests.h"
+#include "decode/sound_requests.h"
 #include "decode/test_faults.h"
 
 namespace {
@@ -45,22 +48,6 @@ bool ReceiveRequest(DecoderRequest& request, int& fd) {
     return true;
 }
 
-void Reply(DecoderReply reply, uint32_t serial) {
-    reply.serial = serial;
-    iovec part{&reply, sizeof reply};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    sendmsg(kDecoderSocketFd, &message, MSG_NOSIGNAL);
-}
-
-void Refuse(ImageLoadFault fault, uint32_t serial) {
-    DecoderReply reply;
-    reply.kind = DecoderReplyKind::Refused;
-    reply.fault = static_cast<int32_t>(fault);
-    Reply(reply, serial);
-}
-
 // The file's bytes are mapped, never copied; a file cut short under the mapping ends the process,
 // which costs the player that one file.
 bool DecodeFile(int fd, int64_t maxPixels, DecodedImage& image) {
@@ -76,26 +63,16 @@ bool DecodeFile(int fd, int64_t maxPixels, DecodedImage& image) {
     return ok;
 }
 
-// Written into the arena with the kernel's copy: the decoder holds its pixels once, never a
-// mapping of the arena beside them.
-bool WriteToArena(const DecodedImage& image, uint64_t arenaBytes) {
-    const size_t bytes = image.pixels.size() * sizeof(uint32_t);
-    if (bytes > arenaBytes) return false;
-    const char* from = reinterpret_cast<const char*>(image.pixels.data());
-    for (size_t done = 0; done < bytes;) {
-        const ssize_t wrote = pwrite(kDecoderArenaFd, from + done, bytes - done, static_cast<off_t>(done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 class Decoder {
 public:
     explicit Decoder(bool testFaults) : testFaults_(testFaults) {}
 
     void Answer(const DecoderRequest& request, int fd) {
+        const auto kind = request.kind;
+        if (kind >= DecoderRequestKind::FirstSound && kind <= DecoderRequestKind::LastSound)
+            return AnswerSoundRequest(request, fd);
+        if (kind >= DecoderRequestKind::FirstMidi && kind <= DecoderRequestKind::LastMidi)
+            return AnswerMidiRequest(request, fd);
         if (fd >= 0 && request.kind != DecoderRequestKind::DecodeImage) {
             close(fd);
             fd = -1;
@@ -136,7 +113,9 @@ private:
     }
 
     void HandOver(const DecoderRequest& request) {
-        const bool written = !pending_.pixels.empty() && WriteToArena(pending_, request.arenaBytes);
+        const bool written =
+            !pending_.pixels.empty() &&
+            WriteToArena(pending_.pixels.data(), pending_.pixels.size() * sizeof(uint32_t), 0, request.arenaBytes);
         pending_ = DecodedImage();
         if (!written) return Refuse(ImageLoadFault::Unreadable, request.serial);
         DecoderReply reply;

@@ -8,10 +8,10 @@
 // Refused) before any pixel crosses; the player then sends HandOver with the arena sized for the
 // pixels, or Drop; the decoder writes the pixels at the arena's start and answers ImageReady.
 //
-// Sounds, MIDI, movies and the start's font reading are to follow the same way: a request that
-// opens a stream on a descriptor and gives it a number, requests for its next blocks of samples
-// or its next frame, written into a ring in the arena that the mixer reads, and one that closes
-// it; their kinds take numbers from 16 up.
+// Other kinds (sounds, MIDI) carry a record of their own in `body`, copied in and out with
+// memcpy, and their bulk through the arena; each range of kinds is answered by its own file in
+// the decoder (decode/sound_requests.h, decode/midi_requests.h).
+#include <cstddef>
 #include <cstdint>
 
 // Where the decoder finds its ends: the socket, and the arena it writes into.
@@ -22,6 +22,10 @@ enum class DecoderRequestKind : uint32_t {
     DecodeImage = 1,  // a file's descriptor rides with it; `limit` holds the most pixels admitted
     HandOver = 2,     // the pixels of the last ImageSize, into an arena of `arenaBytes`
     Drop = 3,         // the last ImageSize's pixels are not wanted
+    FirstSound = 16,  // 16 to 31: sound streams (decode/sound_requests.h)
+    LastSound = 31,
+    FirstMidi = 32,  // 32 to 47: the MIDI synthesiser (decode/midi_requests.h)
+    LastMidi = 47,
     // Test faults, accepted only when the decoder's environment names kDecoderTestFaultsVariable:
     // a decoder that dies, spins, allocates without end, or reports what its filter lets it do.
     CrashForTests = 100,
@@ -30,11 +34,15 @@ enum class DecoderRequestKind : uint32_t {
     ProbeForTests = 103,
 };
 
+// Room for the record a kind of request or reply carries of its own.
+constexpr size_t kDecoderBodyBytes = 64;
+
 struct DecoderRequest {
     DecoderRequestKind kind = DecoderRequestKind::DecodeImage;
     uint32_t serial = 0;  // answered in the reply, so a late answer is never taken for another's
     int64_t limit = 0;
     uint64_t arenaBytes = 0;
+    alignas(8) unsigned char body[kDecoderBodyBytes] = {};
 };
 
 enum class DecoderReplyKind : uint32_t {
@@ -54,6 +62,7 @@ struct DecoderReply {
     int32_t height = 0;
     int32_t fault = 0;
     int32_t probe[kProbeCount] = {};
+    alignas(8) unsigned char body[kDecoderBodyBytes] = {};
 };
 
 // Set in the player's environment by tests only: the test fault kinds are then sent and answered.

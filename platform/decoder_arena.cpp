@@ -39,15 +39,21 @@ bool DecoderArena::Hold(uint64_t bytes) {
     return true;
 }
 
+const void* DecoderArena::Mapped(uint64_t bytes) {
+    if (bytes > size_ || size_ > kKeptBytes) return nullptr;
+    if (!mapped_) {
+        void* at = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+        if (at == MAP_FAILED) return nullptr;
+        mapped_ = at;
+    }
+    return mapped_;
+}
+
 bool DecoderArena::CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels) {
     if (bytes > size_ || bytes % 4 != 0) return false;
     if (size_ <= kKeptBytes) {
-        if (!mapped_) {
-            void* at = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
-            if (at == MAP_FAILED) return false;
-            mapped_ = at;
-        }
-        const auto* from = static_cast<const uint32_t*>(mapped_);
+        const auto* from = static_cast<const uint32_t*>(Mapped(bytes));
+        if (!from) return false;
         pixels.insert(pixels.end(), from, from + bytes / 4);
         return true;
     }

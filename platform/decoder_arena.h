@@ -23,6 +23,9 @@ public:
     // Appends the first `bytes` of the arena to `pixels` (reserved by the caller), and gives
     // the room of a large arena back. False when they cannot be read.
     bool CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels);
+    // The arena's first `bytes` as the player sees them, for a small arena kept between requests
+    // (sound blocks, MIDI's rendered frames); null when it is larger or cannot be mapped.
+    const void* Mapped(uint64_t bytes);
 
 private:
     void Unmap();

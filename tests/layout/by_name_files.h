@@ -22,7 +22,7 @@ inline const ByNameFile kByNameFiles[] = {
     {"platform/program_start.cpp", "", "/proc/self/exe, the program's own path, for a restart"},
     {"platform/system_memory.cpp", "", "/proc/meminfo, the machine's memory"},
     {"platform/sound_output.cpp", "", "the sound capture file that a test names in the environment"},
-    {"platform/decoder_client.cpp", "", "/dev/null for the decoder's standard input and output; /proc/<pid>/statm, the decoder's resident memory"},
+    {"platform/decoder_connection.cpp", "", "/dev/null for the decoder's standard input and output; /proc/<pid>/statm, the decoder's resident memory"},
     {"decode/test_faults.cpp", "", "paths the decoder's filter must refuse, tried by a test's request"},
 };
 // clang-format on
