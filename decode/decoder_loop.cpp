@@ -15,8 +15,10 @@
 #include "decode/decoder_protocol.h"
 #include "decode/decoder_reply.h"
 #include "decode/decoder_sandbox.h"
+#include "decode/font_requests.h"
 #include "decode/image_decode.h"
 #include "decode/midi_requests.h"
+#include "decode/movie_requests.h"
 #include "decode/sound_requests.h"
 #include "decode/test_faults.h"
 
@@ -73,6 +75,10 @@ public:
             return AnswerSoundRequest(request, fd);
         if (kind >= DecoderRequestKind::FirstMidi && kind <= DecoderRequestKind::LastMidi)
             return AnswerMidiRequest(request, fd);
+        if (kind >= DecoderRequestKind::FirstMovie && kind <= DecoderRequestKind::LastMovie)
+            return AnswerMovieRequest(request, fd);
+        if (kind >= DecoderRequestKind::FirstFont && kind <= DecoderRequestKind::LastFont)
+            return AnswerFontRequest(request, fd);
         if (fd >= 0 && request.kind != DecoderRequestKind::DecodeImage) {
             close(fd);
             fd = -1;

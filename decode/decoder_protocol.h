@@ -10,7 +10,8 @@
 //
 // Other kinds (sounds, MIDI) carry a record of their own in `body`, copied in and out with
 // memcpy, and their bulk through the arena; each range of kinds is answered by its own file in
-// the decoder (decode/sound_requests.h, decode/midi_requests.h).
+// the decoder (decode/sound_requests.h, decode/midi_requests.h, decode/movie_requests.h,
+// decode/font_requests.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,10 @@ enum class DecoderRequestKind : uint32_t {
     LastSound = 31,
     FirstMidi = 32,  // 32 to 47: the MIDI synthesiser (decode/midi_requests.h)
     LastMidi = 47,
+    FirstMovie = 48,  // 48 to 63: movies (decode/movie_requests.h)
+    LastMovie = 63,
+    FirstFont = 64,  // 64 to 79: the faces a game's font files hold (decode/font_requests.h)
+    LastFont = 79,
     // Test faults, accepted only when the decoder's environment names kDecoderTestFaultsVariable:
     // a decoder that dies, spins, allocates without end, or reports what its filter lets it do.
     CrashForTests = 100,

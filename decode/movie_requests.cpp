@@ -1,0 +1,10 @@
+#include "decode/movie_requests.h"
+
+#include <unistd.h>
+
+#include "decode/decoder_reply.h"
+
+void AnswerMovieRequest(const DecoderRequest& request, int fd) {
+    if (fd >= 0) close(fd);
+    Refuse(ImageLoadFault::Unreadable, request.serial);
+}
