@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/byte_source.h"
+#include "decode/byte_source.h"
 #include "platform/folder_handle.h"
 #include "platform/folder_index.h"
 #include "platform/folder_names.h"

@@ -9,7 +9,7 @@
 #include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
-#include "platform/byte_source.h"
+#include "decode/byte_source.h"
 #include "platform/sound_convert.h"
 #include "platform/vorbis_setup.h"
 
