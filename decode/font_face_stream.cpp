@@ -13,17 +13,6 @@
 
 namespace {
 
-unsigned long ReadAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<unsigned long>(got);
-    }
-    return done;
-}
-
 bool StartsWith(const unsigned char* head, unsigned long length, std::string_view magic) {
     return length >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
 }
@@ -78,7 +67,7 @@ unsigned long ReadFontFile(FT_Stream record, unsigned long offset, unsigned char
     auto& stream = *static_cast<FaceStream*>(record->descriptor.pointer);
     if (!MayRead(stream, count)) return count == 0 ? 1 : 0;
     if (count == 0) return offset <= record->size ? 0 : 1;
-    const unsigned long done = ReadAt(stream.source.fd, offset, buffer, count);
+    const unsigned long done = ReadFontBytesAt(stream.source.fd, offset, buffer, count);
     ShowBoundedCount(stream.source, offset, buffer, done);
     return done;
 }
@@ -144,6 +133,17 @@ FT_Error OpenWithDriver(FT_Library library, FaceStream& stream, const char* name
 }
 
 }  // namespace
+
+unsigned long ReadFontBytesAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<unsigned long>(got);
+    }
+    return done;
+}
 
 FontForm TellFontForm(const unsigned char* head, unsigned long length, FontDrivers& drivers) {
     drivers = {};

@@ -23,6 +23,8 @@ using FontDrivers = std::array<const char*, 2>;
 inline constexpr unsigned long kFontCountOffset = 8;
 inline constexpr unsigned long kFontHeadBytes = kFontCountOffset + 4;
 
+// `count` bytes of the file at `fd` from `offset`, fewer where it ends or cannot be read.
+unsigned long ReadFontBytesAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count);
 // The form of a file beginning with `head` (`length` bytes of it), and its drivers.
 FontForm TellFontForm(const unsigned char* head, unsigned long length, FontDrivers& drivers);
 // Whether `head` begins a single TrueType or OpenType font.

@@ -1,7 +1,7 @@
 #include "decode/font_faces.h"
 
-#include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
@@ -16,19 +16,26 @@
 namespace {
 
 // The file's form as its first bytes tell it, with its size: false for a form not read.
-bool SourceOf(int fd, uint32_t shownFaces, FontSource& source) {
+// `collection` tells a collection, whose faces are listed by where each begins.
+bool SourceOf(int fd, uint32_t shownFaces, FontSource& source, bool& collection) {
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     unsigned char head[kFontHeadBytes];
-    ssize_t got;
-    do {
-        got = pread(fd, head, sizeof head, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return false;
+    if (ReadFontBytesAt(fd, 0, head, sizeof head) != sizeof head) return false;
     source.fd = fd;
     source.size = info.st_size;
     source.shownFaces = shownFaces;
-    return TellFontForm(head, static_cast<unsigned long>(got), source.drivers) == FontForm::Read;
+    collection = ListedFontFaces(head, sizeof head) > 0;
+    return TellFontForm(head, sizeof head, source.drivers) == FontForm::Read;
+}
+
+// Where a collection's face `index` begins, as its list says; -1 when it cannot be read.
+int64_t FaceStart(int fd, FT_Long index) {
+    unsigned char entry[4];
+    if (ReadFontBytesAt(fd, kFontHeadBytes + 4 * static_cast<unsigned long>(index), entry, sizeof entry) !=
+        sizeof entry)
+        return -1;
+    return int64_t{entry[0]} << 24 | int64_t{entry[1]} << 16 | int64_t{entry[2]} << 8 | entry[3];
 }
 
 // The pattern of the face opened, in fontconfig's text form; empty when it cannot be made.
@@ -42,6 +49,30 @@ std::string DescribeFace(FT_Face face, FT_Long index) {
     std::string described(reinterpret_cast<const char*>(text));
     FcStrFree(text);
     return described;
+}
+
+// What the reading of one face gave. Its pattern is empty when it is not offered: it was not
+// described, past the glyphs left, or its reads or memory met the bound and it was read in part.
+struct FaceOutcome {
+    FT_Error error = 0;
+    FT_Long count = 0;
+    FT_Long glyphs = 0;
+    std::string pattern;
+};
+
+FaceOutcome ReadFace(BoundedFontLibrary& library, const FontSource& source, FT_Long index, int64_t glyphsLeft) {
+    FaceOutcome outcome;
+    FaceStream stream;
+    FT_Face face = nullptr;
+    const int refusals = library.refusals;
+    outcome.error = OpenFaceFrom(library.library, source, index, stream, face);
+    if (outcome.error != 0) return outcome;
+    outcome.count = face->num_faces;
+    outcome.glyphs = face->num_glyphs;
+    if (outcome.glyphs <= glyphsLeft) outcome.pattern = DescribeFace(face, index);
+    FT_Done_Face(face);
+    if (stream.readsLeft == 0 || library.refusals != refusals) outcome.pattern.clear();
+    return outcome;
 }
 
 // What a packed reading begins with, and each face.
@@ -68,8 +99,11 @@ bool Take(const char*& at, const char* end, Record& record) {
 FontFacesRead ReadFontFaces(int fd, const FontFaceBounds& bounds) {
     FontFacesRead read;
     FontSource source;
+    bool collection = false;
     BoundedFontLibrary library;
-    if (!SourceOf(fd, bounds.shownFaces, source) || !library.library) return read;
+    if (!SourceOf(fd, bounds.shownFaces, source, collection) || !library.library) return read;
+    // A collection may list one face many times: each place is read once.
+    std::map<int64_t, FaceOutcome> byStart;
     size_t room = kMostFontFacesBytes - sizeof(PackedHead);
     FT_Long count = 1;
     FT_Long index = 0;
@@ -79,24 +113,21 @@ FontFacesRead ReadFontFaces(int fd, const FontFaceBounds& bounds) {
             break;
         }
         ++read.tried;
-        FaceStream stream;
-        FT_Face face = nullptr;
-        const int refusals = library.refusals;
-        if (OpenFaceFrom(library.library, source, index, stream, face) != 0) break;
-        count = face->num_faces;
-        if (read.glyphs + face->num_glyphs > bounds.glyphsLeft) {
-            FT_Done_Face(face);
+        const int64_t start = collection ? FaceStart(fd, index) : -1;
+        const auto known = start >= 0 ? byStart.find(start) : byStart.end();
+        const FaceOutcome outcome =
+            known != byStart.end() ? known->second : ReadFace(library, source, index, bounds.glyphsLeft - read.glyphs);
+        if (outcome.error != 0) break;
+        count = outcome.count;
+        if (read.glyphs + outcome.glyphs > bounds.glyphsLeft) {
             read.bounded = true;
             break;
         }
-        read.glyphs += face->num_glyphs;
-        std::string pattern = DescribeFace(face, index);
-        FT_Done_Face(face);
-        // A face whose reads or memory met the bound was read in part: it is not offered.
-        if (pattern.empty() || stream.readsLeft == 0 || library.refusals != refusals) continue;
-        if (pattern.size() + sizeof(PackedFace) > room) continue;
-        room -= pattern.size() + sizeof(PackedFace);
-        read.faces.push_back({static_cast<uint32_t>(index), std::move(pattern)});
+        read.glyphs += outcome.glyphs;
+        if (start >= 0) byStart.emplace(start, outcome);
+        if (outcome.pattern.empty() || outcome.pattern.size() + sizeof(PackedFace) > room) continue;
+        room -= outcome.pattern.size() + sizeof(PackedFace);
+        read.faces.push_back({static_cast<uint32_t>(index), outcome.pattern});
     }
     read.reached = index;
     read.count = count;
