@@ -259,20 +259,24 @@ TEST(FontStartCost, AResourceForkPassingTheDirectoryCheckCostsThePlayerNothing) 
 }
 
 // A collection that lists one face of IPA Gothic a million times: the faces within the bounds
-// are the same face, read once; the start costs about one face beside a game without it, and the
-// player's own peak stays near that game's (it held every face's reading: 6.6 s of processor).
+// are one face, read once, so the start costs about what it costs with the font alone, and the
+// player's own peak stays near a game's without fonts. Each face was read again: 20 faces, four
+// times the start's processor time here, 6.6 s where the bounds let more faces in.
 TEST(FontStartCost, AMillionTimesListedFaceCostsTheStartOneFace) {
+    TempFolder single;
+    WriteFileText(single.path() / "one.ttf", IpaGothicFont());
     TempFolder game;
     WriteOneFaceCollection(game.path() / "many.ttc", IpaGothicFont(), 1000000);
     TempFolder plain;
     const PlayerRun baseline = RunMeasured(plain);
+    const PlayerRun one = RunMeasured(single);
     const PlayerRun run = RunMeasured(game);
     RecordProperty("peakMemoryMiB, no font", std::to_string(baseline.peakMemoryMiB));
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
-    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
-    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(run.cpuSeconds, one.cpuSeconds + kFaceSeconds);
 }
 
 // The screen of a game whose message face is the family "OwnBitmap", with `files` (name, bytes)
