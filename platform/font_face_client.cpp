@@ -6,6 +6,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/decoder_connection.h"
+#include "platform/font_stream.h"
 #include "platform/window.h"
 #include "decode/font_requests.h"
 

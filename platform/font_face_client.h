@@ -4,8 +4,9 @@
 // descriptions come back through the arena. A wait on it hands the window its events; the close
 // ends the decoder at once. A decoder that dies, or a file past its budget, costs that file, and
 // the next file starts a new decoder.
-#include "platform/font_stream.h"
 #include "decode/font_faces.h"
+
+struct FontFile;  // platform/font_stream.h
 
 // How long one file's faces may take in the decoder: the costliest file the bounds admit (128
 // faces of a large font, a few seconds in the sanitized build) many times over on a busy machine;

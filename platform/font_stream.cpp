@@ -1,19 +1,12 @@
 #include "platform/font_stream.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "platform/byte_source.h"
 #include "platform/file_layer.h"
 #include "platform/private_fonts.h"
 
 namespace {
-
-unsigned long ReadAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    return static_cast<unsigned long>(
-        std::max<int64_t>(ReadDescriptorAt(fd, static_cast<int64_t>(offset), buffer, count), 0));
-}
 
 // Tables an sfnt's directory may list: a real font has a few dozen.
 constexpr unsigned long kMaxSfntTables = 256;
@@ -32,7 +25,7 @@ bool SfntDirectoryHolds(int fd, int64_t size, const unsigned char* head) {
     if (tables == 0 || tables > kMaxSfntTables) return false;
     unsigned char records[kMaxSfntTables * kSfntRecordBytes];
     const unsigned long bytes = tables * kSfntRecordBytes;
-    if (ReadAt(fd, kFontHeadBytes, records, bytes) != bytes) return false;
+    if (ReadFontBytesAt(fd, kFontHeadBytes, records, bytes) != bytes) return false;
     for (unsigned long t = 0; t < tables; ++t) {
         const unsigned char* record = records + t * kSfntRecordBytes;
         for (int i = 0; i < 4; ++i)
@@ -59,7 +52,7 @@ std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool insta
     if (fd < 0) return nullptr;
     auto file = std::make_shared<FontFile>(fd, size);
     unsigned char head[kFontHeadBytes];
-    const unsigned long length = ReadAt(fd, 0, head, sizeof head);
+    const unsigned long length = ReadFontBytesAt(fd, 0, head, sizeof head);
     file->form = TellFontForm(head, length, file->drivers);
     if (!installed && IsSingleSfnt(head, length) && !SfntDirectoryHolds(fd, size, head)) {
         file->form = FontForm::Other;
