@@ -45,8 +45,6 @@ double ProcessorSeconds(int who) {
 }
 
 TEST_F(DecoderFaults, EachCostsOneRequestAndTheNextPictureIsDecoded) {
-    // A spin is ended by the request's budget: one second here.
-    SetDecoderBudgetForTests(1000);
     const struct {
         const char* name;
         DecoderRequestKind kind;
@@ -61,7 +59,11 @@ TEST_F(DecoderFaults, EachCostsOneRequestAndTheNextPictureIsDecoded) {
         const int before = DecoderProcessForTests();
         ASSERT_GT(before, 0);
         const double ownBefore = ProcessorSeconds(RUSAGE_SELF);
+        // A spin is ended by the request's budget: one second for the fault alone, so that a
+        // decoder slow to start on a busy machine still decodes the pictures around it.
+        SetDecoderBudgetForTests(1000);
         const ImageLoadFault fault = SendDecoderFaultForTests(c.kind);
+        SetDecoderBudgetForTests(0);
         EXPECT_TRUE(fault == ImageLoadFault::Unreadable || fault == ImageLoadFault::OutOfMemory)
             << static_cast<int>(fault);
         // The decoder that met the fault is gone and reaped: no process of that id is left.
