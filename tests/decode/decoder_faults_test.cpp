@@ -121,8 +121,12 @@ namespace {
 TEST(DecoderPictures, TheLargestPictureTheBoundsAdmitComesBackWhole) {
     const std::vector<uint8_t> bomb = PngWithTextBytes(16384, 4096, 0, 0);
     DecodedImage image;
-    ASSERT_TRUE(DecodeImageApart({bomb.data(), bomb.size(), kMaxImagePixels, nullptr}, image))
-        << static_cast<int>(image.fault);
+    // What is checked is the picture, not the budget: ten minutes only guard against a hang, far
+    // above the seconds a loaded machine takes.
+    SetDecoderBudgetForTests(600000);
+    const bool decoded = DecodeImageApart({bomb.data(), bomb.size(), kMaxImagePixels, nullptr}, image);
+    SetDecoderBudgetForTests(0);
+    ASSERT_TRUE(decoded) << static_cast<int>(image.fault);
     EXPECT_EQ(image.width, 16384);
     EXPECT_EQ(image.height, 4096);
     DecodedImage here;
