@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -85,7 +87,8 @@ constexpr size_t kMostProbes = 16;
 // One folder's names as read once. The full form holds the names and a table of them by the hash
 // of their lower-case form; the hashes-only form, for a folder whose names pass the budget, the
 // sorted short hashes with each name's place in the read; a folder past the bound on names holds
-// nothing.
+// nothing. The hashes grow a block at a time, never copied whole: a folder of a million names
+// never holds two copies of them, nor room it does not fill.
 struct KeptIndex {
     enum class Form { Full, HashesOnly, PastBound };
     Form form = Form::Full;
@@ -94,13 +97,13 @@ struct KeptIndex {
     std::string names;            // each followed by a zero byte
     size_t count = 0;             // the names in `names`
     std::vector<uint32_t> slots;  // open addressing: a name's offset + 1, 0 for an empty slot
-    std::vector<HashedName> hashes;
+    std::deque<HashedName> hashes;
     std::vector<long> checkpoints;  // the read's position before names 0, 256, 512 ...
     uint64_t lastUse = 0;
 
     size_t Bytes() const {
         return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) +
-               hashes.capacity() * sizeof(HashedName) + checkpoints.capacity() * sizeof(long);
+               hashes.size() * sizeof(HashedName) + checkpoints.capacity() * sizeof(long);
     }
     std::string_view NameAt(uint32_t offset) const { return std::string_view(names.c_str() + offset); }
 };
@@ -118,7 +121,9 @@ struct KeptIndexes {
 
 KeptIndexes g_indexes;
 
-// The names in `index.names` gone over to their hashes, when they would pass the budget.
+// The names in `index.names` gone over to their hashes, when they would pass the budget. Their
+// hashes take no more room than the table the full form would have built for them, so the
+// change stays within the full form's bound.
 void KeepHashesOnly(KeptIndex& index) {
     index.form = KeptIndex::Form::HashesOnly;
     uint32_t ordinal = 0;
@@ -154,14 +159,17 @@ void BuildSlots(KeptIndex& index) {
         AddSlot(index, static_cast<uint32_t>(at));
 }
 
-enum class IndexRead { Read, PastBound, Unreadable };
+enum class IndexRead { Read, PastBound, Unreadable, Stopped };
 
-IndexRead ReadIndex(int fd, KeptIndex& index) {
+// Reads the folder into `index`, handing each entry to `also` too when it is given (a search made
+// in the same read); past the bound on names only `also` goes on.
+IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const FolderName&)>* also = nullptr) {
     size_t count = 0;
     const FolderVisit visit = VisitFolderNames(fd, [&](const FolderName& entry) {
-        if (count == kMostFolderNames) {
-            ++count;
-            return false;
+        if (also != nullptr && !(*also)(entry)) return false;
+        if (count >= kMostFolderNames) {
+            count = kMostFolderNames + 1;
+            return also != nullptr;
         }
         const auto ordinal = static_cast<uint32_t>(count++);
         if (ordinal % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
@@ -174,8 +182,9 @@ IndexRead ReadIndex(int fd, KeptIndex& index) {
         if (index.names.capacity() + SlotCount(count) * sizeof(uint32_t) > kMostFullIndexBytes) KeepHashesOnly(index);
         return true;
     });
+    if (visit == FolderVisit::Stopped && (also != nullptr || count <= kMostFolderNames)) return IndexRead::Stopped;
+    if (visit == FolderVisit::Unreadable) return IndexRead::Unreadable;
     if (count > kMostFolderNames) return IndexRead::PastBound;
-    if (visit != FolderVisit::Whole) return IndexRead::Unreadable;
     if (index.form == KeptIndex::Form::Full) {
         index.names.shrink_to_fit();
         index.count = count;
@@ -183,7 +192,6 @@ IndexRead ReadIndex(int fd, KeptIndex& index) {
         BuildSlots(index);
     } else {
         std::sort(index.hashes.begin(), index.hashes.end());
-        index.hashes.shrink_to_fit();
         index.checkpoints.shrink_to_fit();
     }
     return IndexRead::Read;
@@ -285,6 +293,47 @@ void ReportPastBound(const FolderId& id, const std::string& shown) {
 
 }  // namespace
 
+namespace {
+
+// The folder `fd` read afresh into an index, as it stands after `info` (its fstat before the
+// read), each entry handed to `also` too when given: Read when the index is whole, which the
+// caller keeps (g_indexes.lock held by then).
+struct FreshIndex {
+    IndexRead read = IndexRead::Unreadable;
+    KeptIndex index;
+    struct timespec readStart {};
+};
+
+FreshIndex ReadFreshIndex(int fd, const struct stat& info, const std::function<bool(const FolderName&)>* also) {
+    FreshIndex fresh;
+    clock_gettime(CLOCK_REALTIME, &fresh.readStart);
+    fresh.index.changed = info.st_ctim;
+    // A folder whose own size already passes the full index's (most file systems count its names'
+    // bytes in it) goes to hashes at once, without gathering names first.
+    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) fresh.index.form = KeptIndex::Form::HashesOnly;
+    fresh.read = ReadIndex(fd, fresh.index, also);
+    return fresh;
+}
+
+// Makes a freshly read index ready to keep: a folder past the bound holds nothing; whether its
+// misses may be trusted. Returns it, with its first use counted. Caller holds g_indexes.lock.
+KeptIndex FinishIndex(FreshIndex& fresh, const FolderId& id, const struct stat& info, const std::string& shown) {
+    if (fresh.read == IndexRead::PastBound) {
+        ReportPastBound(id, shown);
+        fresh.index = KeptIndex{};
+        fresh.index.form = KeptIndex::Form::PastBound;
+        fresh.index.changed = info.st_ctim;
+    }
+    const int64_t slack = info.st_ctim.tv_nsec != 0 ? kFineStampSlackNs : kCoarseStampSlackNs;
+    const auto own = g_indexes.ownChanges.find(id);
+    fresh.index.missesTrusted = Nanoseconds(fresh.readStart) - Nanoseconds(info.st_ctim) > slack ||
+                                (own != g_indexes.ownChanges.end() && SameTime(own->second, info.st_ctim));
+    fresh.index.lastUse = ++g_indexes.uses;
+    return std::move(fresh.index);
+}
+
+}  // namespace
+
 std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std::string& shown) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
@@ -299,30 +348,29 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
         }
         Forget(kept);
     }
-    struct timespec readStart {};
-    clock_gettime(CLOCK_REALTIME, &readStart);
-    KeptIndex index;
-    index.changed = info.st_ctim;
-    // A folder whose own size already passes the full index's (most file systems count its names'
-    // bytes in it) goes to hashes at once, without gathering names first.
-    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) index.form = KeptIndex::Form::HashesOnly;
-    const IndexRead read = ReadIndex(fd, index);
-    if (read == IndexRead::Unreadable) return {};
-    if (read == IndexRead::PastBound) {
-        ReportPastBound(id, shown);
-        index = KeptIndex{};
-        index.form = KeptIndex::Form::PastBound;
-        index.changed = info.st_ctim;
-    }
-    const int64_t slack = info.st_ctim.tv_nsec != 0 ? kFineStampSlackNs : kCoarseStampSlackNs;
-    const auto own = g_indexes.ownChanges.find(id);
-    index.missesTrusted = Nanoseconds(readStart) - Nanoseconds(info.st_ctim) > slack ||
-                          (own != g_indexes.ownChanges.end() && SameTime(own->second, info.st_ctim));
-    index.lastUse = ++g_indexes.uses;
+    FreshIndex fresh = ReadFreshIndex(fd, info, nullptr);
+    if (fresh.read != IndexRead::Read && fresh.read != IndexRead::PastBound) return {};
+    KeptIndex index = FinishIndex(fresh, id, info, shown);
     // Freshly read, what it says holds now, whether later lookups may trust its misses or not.
     std::string found = LookUp(fd, index, name).name;
     Keep(id, std::move(index));
     return found;
+}
+
+FolderVisit VisitFolderNamesIndexing(int fd, const std::string& shown,
+                                     const std::function<bool(const FolderName&)>& visit) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return VisitFolderNames(fd, visit);
+    // Read without the lock: `visit` may take long, and an index read before a change is told
+    // by its change time when it is looked at.
+    FreshIndex fresh = ReadFreshIndex(fd, info, &visit);
+    if (fresh.read == IndexRead::Stopped) return FolderVisit::Stopped;
+    if (fresh.read == IndexRead::Unreadable) return FolderVisit::Unreadable;
+    const FolderId id{info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> guard(g_indexes.lock);
+    if (const auto kept = g_indexes.kept.find(id); kept != g_indexes.kept.end()) Forget(kept);
+    Keep(id, FinishIndex(fresh, id, info, shown));
+    return FolderVisit::Whole;
 }
 
 struct timespec FolderChangeTime(int fd) {
