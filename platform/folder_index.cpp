@@ -66,27 +66,20 @@ struct FolderId {
     auto operator<=>(const FolderId&) const = default;
 };
 
-// A name of the hashes-only form: its short hash and its place in the folder's read, or
-// kMadeSinceRead for a name the player made after the read.
-struct HashedName {
-    uint32_t hash = 0;
-    uint32_t ordinal = 0;
-    auto operator<=>(const HashedName&) const = default;
-};
-constexpr uint32_t kMadeSinceRead = UINT32_MAX;
 // Every this many names, the read's position is kept: a name is read again from the last one
 // before it, never from the folder's start.
-constexpr uint32_t kNamesPerCheckpoint = 256;
-// A read from a checkpoint looks this many names past where the name stood, in case the file
-// system placed a few more before it since.
-constexpr uint32_t kProbeSlack = 64;
+constexpr size_t kNamesPerCheckpoint = 128;
+// A read from a checkpoint looks this many names past its stretch, in case the file system placed
+// a few more before them since.
+constexpr size_t kProbeSlack = 64;
 // More names of one short hash than this (names that differ only by case, or made to collide)
 // are looked for by one read of the whole folder instead.
 constexpr size_t kMostProbes = 16;
 
 // One folder's names as read once. The full form holds the names and a table of them by the hash
 // of their lower-case form; the hashes-only form, for a folder whose names pass the budget, the
-// sorted short hashes with each name's place in the read; a folder past the bound on names holds
+// short hashes in the order of the read, each stretch between two checkpoints sorted, so that a
+// name's stretch tells where to read it (4 bytes a name); a folder past the bound on names holds
 // nothing. The hashes grow a block at a time, never copied whole: a folder of a million names
 // never holds two copies of them, nor room it does not fill.
 struct KeptIndex {
@@ -97,13 +90,14 @@ struct KeptIndex {
     std::string names;            // each followed by a zero byte
     size_t count = 0;             // the names in `names`
     std::vector<uint32_t> slots;  // open addressing: a name's offset + 1, 0 for an empty slot
-    std::deque<HashedName> hashes;
-    std::vector<long> checkpoints;  // the read's position before names 0, 256, 512 ...
+    std::deque<uint32_t> hashes;
+    std::vector<uint32_t> madeSinceRead;  // the short hashes of names the player made since
+    std::vector<long> checkpoints;        // the read's position before names 0, 128, 256 ...
     uint64_t lastUse = 0;
 
     size_t Bytes() const {
         return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) +
-               hashes.size() * sizeof(HashedName) + checkpoints.capacity() * sizeof(long);
+               (hashes.size() + madeSinceRead.capacity()) * sizeof(uint32_t) + checkpoints.capacity() * sizeof(long);
     }
     std::string_view NameAt(uint32_t offset) const { return std::string_view(names.c_str() + offset); }
 };
@@ -126,9 +120,8 @@ KeptIndexes g_indexes;
 // change stays within the full form's bound.
 void KeepHashesOnly(KeptIndex& index) {
     index.form = KeptIndex::Form::HashesOnly;
-    uint32_t ordinal = 0;
     for (size_t at = 0; at < index.names.size(); at += index.NameAt(static_cast<uint32_t>(at)).size() + 1)
-        index.hashes.push_back({ShortHash(index.NameAt(static_cast<uint32_t>(at))), ordinal++});
+        index.hashes.push_back(ShortHash(index.NameAt(static_cast<uint32_t>(at))));
     std::string().swap(index.names);
     std::vector<uint32_t>().swap(index.slots);
 }
@@ -171,10 +164,9 @@ IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const Fol
             count = kMostFolderNames + 1;
             return also != nullptr;
         }
-        const auto ordinal = static_cast<uint32_t>(count++);
-        if (ordinal % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
+        if (count++ % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
         if (index.form == KeptIndex::Form::HashesOnly) {
-            index.hashes.push_back({ShortHash(entry.name), ordinal});
+            index.hashes.push_back(ShortHash(entry.name));
             return true;
         }
         index.names.append(entry.name);
@@ -191,7 +183,11 @@ IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const Fol
         std::vector<long>().swap(index.checkpoints);
         BuildSlots(index);
     } else {
-        std::sort(index.hashes.begin(), index.hashes.end());
+        for (size_t start = 0; start < index.hashes.size(); start += kNamesPerCheckpoint) {
+            const auto first = index.hashes.begin() + static_cast<std::ptrdiff_t>(start);
+            std::sort(first,
+                      first + static_cast<std::ptrdiff_t>(std::min(kNamesPerCheckpoint, index.hashes.size() - start)));
+        }
         index.checkpoints.shrink_to_fit();
     }
     return IndexRead::Read;
@@ -225,14 +221,14 @@ struct Lookup {
     std::string name;
 };
 
-// The names equal to `name` but for case among those read from where `at` stood, up to the
-// name's place and a little past it; `met` tells whether one of them had its short hash, as the
-// index says one must while the folder is unchanged.
-void ProbeAt(int fd, const KeptIndex& index, const HashedName& at, const std::string& name, std::string& found,
-             bool& met) {
-    uint32_t left = at.ordinal % kNamesPerCheckpoint + kProbeSlack;
-    VisitFolderNamesFrom(fd, index.checkpoints[at.ordinal / kNamesPerCheckpoint], [&](const FolderName& entry) {
-        if (ShortHash(entry.name) == at.hash) met = true;
+// The names equal to `name` but for case among those read from the checkpoint of `stretch`, to
+// its end and a little past it; `met` tells whether one of them had the short hash `hash`, as
+// the index says one must while the folder is unchanged.
+void ProbeStretch(int fd, const KeptIndex& index, size_t stretch, uint32_t hash, const std::string& name,
+                  std::string& found, bool& met) {
+    size_t left = kNamesPerCheckpoint + kProbeSlack;
+    VisitFolderNamesFrom(fd, index.checkpoints[stretch], [&](const FolderName& entry) {
+        if (ShortHash(entry.name) == hash) met = true;
         if (EqualIgnoringCase(entry.name, name) && (found.empty() || entry.name < found)) found = entry.name;
         return left-- > 0;
     });
@@ -243,17 +239,27 @@ Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
         case KeptIndex::Form::PastBound: return {true, {}};
         case KeptIndex::Form::HashesOnly: {
             const uint32_t hash = ShortHash(name);
-            const auto first = std::lower_bound(index.hashes.begin(), index.hashes.end(), HashedName{hash, 0});
-            auto last = first;
-            while (last != index.hashes.end() && last->hash == hash) ++last;
-            if (first == last) return {index.missesTrusted, {}};
-            if (static_cast<size_t>(last - first) > kMostProbes || std::prev(last)->ordinal == kMadeSinceRead)
+            if (std::find(index.madeSinceRead.begin(), index.madeSinceRead.end(), hash) != index.madeSinceRead.end())
                 return {true, FindWhileReading(fd, name)};
-            // Each name that may be it, read where it stands: a short read, not the whole folder.
+            // The stretches that hold a name of its hash, each found by a search of its sorted hashes.
+            std::vector<size_t> stretches;
+            size_t matches = 0;
+            for (size_t start = 0; start < index.hashes.size() && matches <= kMostProbes;
+                 start += kNamesPerCheckpoint) {
+                const auto first = index.hashes.begin() + static_cast<std::ptrdiff_t>(start);
+                const auto last =
+                    first + static_cast<std::ptrdiff_t>(std::min(kNamesPerCheckpoint, index.hashes.size() - start));
+                const auto [from, to] = std::equal_range(first, last, hash);
+                matches += static_cast<size_t>(to - from);
+                if (from != to) stretches.push_back(start / kNamesPerCheckpoint);
+            }
+            if (stretches.empty()) return {index.missesTrusted, {}};
+            if (matches > kMostProbes) return {true, FindWhileReading(fd, name)};
+            // Each stretch that may hold it, read from its checkpoint: a short read, not the whole folder.
             std::string found;
-            for (auto at = first; at != last; ++at) {
+            for (size_t stretch : stretches) {
                 bool met = false;
-                ProbeAt(fd, index, *at, name, found, met);
+                ProbeStretch(fd, index, stretch, hash, name, found, met);
                 if (!met) return {};  // changed since, within the time stamp's step: read again
             }
             return {true, found};
@@ -393,8 +399,7 @@ void NoteOwnChange(int fd, const struct timespec& before, const std::string& mad
     Forget(kept);
     index.changed = info.st_ctim;
     if (!made.empty() && index.form == KeptIndex::Form::HashesOnly) {
-        const HashedName added{ShortHash(made), kMadeSinceRead};
-        index.hashes.insert(std::upper_bound(index.hashes.begin(), index.hashes.end(), added), added);
+        index.madeSinceRead.push_back(ShortHash(made));
     } else if (!made.empty() && index.form == KeptIndex::Form::Full) {
         const auto offset = static_cast<uint32_t>(index.names.size());
         index.names.append(made);
