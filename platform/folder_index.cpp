@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -72,6 +73,31 @@ constexpr size_t kNamesPerCheckpoint = 128;
 // A read from a checkpoint looks this many names past its stretch, in case the file system placed
 // a few more before them since.
 constexpr size_t kProbeSlack = 64;
+// The short hashes of a huge folder in the order of the read, held in blocks of whole stretches:
+// they grow a block at a time, never copied, and each stretch lies in one piece.
+class StretchHashes {
+public:
+    void Add(uint32_t hash) {
+        if (count_ % kBlockHashes == 0) blocks_.push_back(std::make_unique<uint32_t[]>(kBlockHashes));
+        blocks_.back()[count_++ % kBlockHashes] = hash;
+    }
+    size_t Count() const { return count_; }
+    size_t Stretches() const { return (count_ + kNamesPerCheckpoint - 1) / kNamesPerCheckpoint; }
+    std::span<uint32_t> Stretch(size_t stretch) const {
+        const size_t start = stretch * kNamesPerCheckpoint;
+        return {blocks_[start / kBlockHashes].get() + start % kBlockHashes,
+                std::min(kNamesPerCheckpoint, count_ - start)};
+    }
+    size_t Bytes() const {
+        return blocks_.size() * kBlockHashes * sizeof(uint32_t) + blocks_.capacity() * sizeof(void*);
+    }
+
+private:
+    static constexpr size_t kBlockHashes = 64 * kNamesPerCheckpoint;
+    std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+    size_t count_ = 0;
+};
+
 // More names of one short hash than this (names that differ only by case, or made to collide)
 // are looked for by one read of the whole folder instead.
 constexpr size_t kMostProbes = 16;
@@ -90,14 +116,18 @@ struct KeptIndex {
     std::string names;            // each followed by a zero byte
     size_t count = 0;             // the names in `names`
     std::vector<uint32_t> slots;  // open addressing: a name's offset + 1, 0 for an empty slot
-    std::deque<uint32_t> hashes;
+    StretchHashes hashes;
     std::vector<uint32_t> madeSinceRead;  // the short hashes of names the player made since
     std::vector<long> checkpoints;        // the read's position before names 0, 128, 256 ...
+    // The hashes-only form's last name found by a read and what it found: a game asks for one file
+    // several times in a row (whether it is there, its size, its bytes). Two names at most, left
+    // out of Bytes().
+    std::string lastAsked, lastFound;
     uint64_t lastUse = 0;
 
     size_t Bytes() const {
-        return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) +
-               (hashes.size() + madeSinceRead.capacity()) * sizeof(uint32_t) + checkpoints.capacity() * sizeof(long);
+        return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) + hashes.Bytes() +
+               madeSinceRead.capacity() * sizeof(uint32_t) + checkpoints.capacity() * sizeof(long);
     }
     std::string_view NameAt(uint32_t offset) const { return std::string_view(names.c_str() + offset); }
 };
@@ -121,7 +151,7 @@ KeptIndexes g_indexes;
 void KeepHashesOnly(KeptIndex& index) {
     index.form = KeptIndex::Form::HashesOnly;
     for (size_t at = 0; at < index.names.size(); at += index.NameAt(static_cast<uint32_t>(at)).size() + 1)
-        index.hashes.push_back(ShortHash(index.NameAt(static_cast<uint32_t>(at))));
+        index.hashes.Add(ShortHash(index.NameAt(static_cast<uint32_t>(at))));
     std::string().swap(index.names);
     std::vector<uint32_t>().swap(index.slots);
 }
@@ -166,7 +196,7 @@ IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const Fol
         }
         if (count++ % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
         if (index.form == KeptIndex::Form::HashesOnly) {
-            index.hashes.push_back(ShortHash(entry.name));
+            index.hashes.Add(ShortHash(entry.name));
             return true;
         }
         index.names.append(entry.name);
@@ -183,10 +213,9 @@ IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const Fol
         std::vector<long>().swap(index.checkpoints);
         BuildSlots(index);
     } else {
-        for (size_t start = 0; start < index.hashes.size(); start += kNamesPerCheckpoint) {
-            const auto first = index.hashes.begin() + static_cast<std::ptrdiff_t>(start);
-            std::sort(first,
-                      first + static_cast<std::ptrdiff_t>(std::min(kNamesPerCheckpoint, index.hashes.size() - start)));
+        for (size_t stretch = 0; stretch < index.hashes.Stretches(); ++stretch) {
+            const std::span<uint32_t> hashes = index.hashes.Stretch(stretch);
+            std::sort(hashes.begin(), hashes.end());
         }
         index.checkpoints.shrink_to_fit();
     }
@@ -234,24 +263,22 @@ void ProbeStretch(int fd, const KeptIndex& index, size_t stretch, uint32_t hash,
     });
 }
 
-Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
+Lookup LookUp(int fd, KeptIndex& index, const std::string& name) {
     switch (index.form) {
         case KeptIndex::Form::PastBound: return {true, {}};
         case KeptIndex::Form::HashesOnly: {
+            if (name == index.lastAsked) return {true, index.lastFound};
             const uint32_t hash = ShortHash(name);
             if (std::find(index.madeSinceRead.begin(), index.madeSinceRead.end(), hash) != index.madeSinceRead.end())
                 return {true, FindWhileReading(fd, name)};
             // The stretches that hold a name of its hash, each found by a search of its sorted hashes.
             std::vector<size_t> stretches;
             size_t matches = 0;
-            for (size_t start = 0; start < index.hashes.size() && matches <= kMostProbes;
-                 start += kNamesPerCheckpoint) {
-                const auto first = index.hashes.begin() + static_cast<std::ptrdiff_t>(start);
-                const auto last =
-                    first + static_cast<std::ptrdiff_t>(std::min(kNamesPerCheckpoint, index.hashes.size() - start));
-                const auto [from, to] = std::equal_range(first, last, hash);
+            for (size_t stretch = 0; stretch < index.hashes.Stretches() && matches <= kMostProbes; ++stretch) {
+                const std::span<uint32_t> hashes = index.hashes.Stretch(stretch);
+                const auto [from, to] = std::equal_range(hashes.begin(), hashes.end(), hash);
                 matches += static_cast<size_t>(to - from);
-                if (from != to) stretches.push_back(start / kNamesPerCheckpoint);
+                if (from != to) stretches.push_back(stretch);
             }
             if (stretches.empty()) return {index.missesTrusted, {}};
             if (matches > kMostProbes) return {true, FindWhileReading(fd, name)};
@@ -262,6 +289,8 @@ Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
                 ProbeStretch(fd, index, stretch, hash, name, found, met);
                 if (!met) return {};  // changed since, within the time stamp's step: read again
             }
+            index.lastAsked = name;
+            index.lastFound = found;
             return {true, found};
         }
         case KeptIndex::Form::Full: break;
@@ -400,6 +429,7 @@ void NoteOwnChange(int fd, const struct timespec& before, const std::string& mad
     index.changed = info.st_ctim;
     if (!made.empty() && index.form == KeptIndex::Form::HashesOnly) {
         index.madeSinceRead.push_back(ShortHash(made));
+        index.lastAsked.clear();
     } else if (!made.empty() && index.form == KeptIndex::Form::Full) {
         const auto offset = static_cast<uint32_t>(index.names.size());
         index.names.append(made);
