@@ -427,9 +427,9 @@ void NoteOwnChange(int fd, const struct timespec& before, const std::string& mad
     KeptIndex index = std::move(kept->second);
     Forget(kept);
     index.changed = info.st_ctim;
+    index.lastAsked.clear();  // made or removed since
     if (!made.empty() && index.form == KeptIndex::Form::HashesOnly) {
         index.madeSinceRead.push_back(ShortHash(made));
-        index.lastAsked.clear();
     } else if (!made.empty() && index.form == KeptIndex::Form::Full) {
         const auto offset = static_cast<uint32_t>(index.names.size());
         index.names.append(made);
