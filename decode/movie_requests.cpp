@@ -41,6 +41,8 @@ private:
 };
 
 std::map<uint32_t, std::unique_ptr<HeldMovie>> g_HeldMovies;
+// The band frames are converted through, kept from one frame to the next.
+std::vector<uint32_t> g_Band;
 
 template <typename Body>
 Body MovieBodyOf(const DecoderRequest& request) {
@@ -105,11 +107,12 @@ void OpenMovie(const DecoderRequest& request, int fd) {
 bool WriteFrame(TheoraMovie& movie, uint64_t arenaBytes) {
     const uint32_t width = movie.Header().width, height = movie.Header().height;
     const uint32_t bandRows = static_cast<uint32_t>(std::max<size_t>(1, kBandPixels / width));
-    std::vector<uint32_t> band(static_cast<size_t>(bandRows) * width);
+    if (g_Band.size() < size_t{bandRows} * width) g_Band.resize(size_t{bandRows} * width);
     for (uint32_t first = 0; first < height; first += bandRows) {
         const uint32_t rows = std::min(bandRows, height - first);
-        if (!movie.ConvertRows(first, rows, band.data())) return false;
-        if (!WriteToArena(band.data(), size_t{rows} * width * 4, uint64_t{first} * width * 4, arenaBytes)) return false;
+        if (!movie.ConvertRows(first, rows, g_Band.data())) return false;
+        if (!WriteToArena(g_Band.data(), size_t{rows} * width * 4, uint64_t{first} * width * 4, arenaBytes))
+            return false;
     }
     return true;
 }

@@ -25,6 +25,7 @@ public:
     void AllowTestFaults(bool allowed) { connection_.AllowTestFaults(allowed); }
     void SetBudget(int ms) { budgetMs_ = ms > 0 ? ms : kMovieRequestBudgetMs; }
     bool TestFaultsOn() const { return connection_.TestFaultsOn(); }
+    int Process() const { return connection_.Process(); }
     std::mutex& Lock() { return connection_.Lock(); }
 
 private:
@@ -213,6 +214,11 @@ void AllowMovieDecoderTestFaultsForTests(bool allowed) {
 void SetMovieDecoderBudgetForTests(int milliseconds) {
     std::lock_guard<std::mutex> hold(Movies().Lock());
     Movies().SetBudget(milliseconds);
+}
+
+int MovieDecoderProcessForTests() {
+    std::lock_guard<std::mutex> hold(Movies().Lock());
+    return Movies().Process();
 }
 
 DecoderRequestKind MovieFaultPlantedForTests(const void* bytes, size_t size) {

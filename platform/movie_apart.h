@@ -60,6 +60,8 @@ uint32_t NextMovieNumber();
 // usual one).
 void AllowMovieDecoderTestFaultsForTests(bool allowed);
 void SetMovieDecoderBudgetForTests(int milliseconds);
+// Tests and benches: the movies' decoder's process id, -1 while none runs.
+int MovieDecoderProcessForTests();
 // The fault kind the bytes name when test faults are on: a movie ending with kTestFaultPrefix and
 // "crash", "spin" or "allocate" sends it at its second frame; DecodeImage when none.
 DecoderRequestKind MovieFaultPlantedForTests(const void* bytes, size_t size);
