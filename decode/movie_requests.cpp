@@ -80,7 +80,13 @@ void OpenMovie(const DecoderRequest& request, int fd) {
     void* bytes = size > 0 ? mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     if (fd >= 0) close(fd);
     if (bytes == MAP_FAILED) return RefuseMovie(ImageLoadFault::Unreadable, "the file cannot be read", request.serial);
-    auto held = std::make_unique<HeldMovie>(bytes, static_cast<size_t>(size));
+    std::unique_ptr<HeldMovie> held;
+    try {
+        held = std::make_unique<HeldMovie>(bytes, static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        munmap(bytes, static_cast<size_t>(size));
+        throw;
+    }
     std::string why;
     if (!held->Movie().Open(why)) {
         const MovieHeader& h = held->Movie().Header();
