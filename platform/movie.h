@@ -50,9 +50,10 @@ int64_t GetMovieFrameTime(int image);
 int GetMovieFrameCount(int image);
 // Advances the clock of every playing movie by `milliseconds` times its speed and shows the frame
 // due; a movie that reaches its end stops there. Movies whose image was released are dropped.
-// A movie that shows an earlier frame than its clock's (its decoder behind, after a seek or at
-// too high a rate) decodes on towards it first, within the bound above, its clock standing.
-// Seeks, too, decode within that bound, and the rest follows here.
+// A movie that shows an earlier frame than its clock's (its decoder behind, after a seek, at too
+// high a rate, or opened again in a new decoder) decodes on towards it first, within
+// kMaxMovieFramesAtOnce, its clock standing. Seeks, too, decode within that bound, and the rest
+// follows here.
 void AdvanceMovies(double milliseconds);
 // Number of movies held (tests).
 int CountMovies();

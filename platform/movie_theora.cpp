@@ -136,10 +136,9 @@ Movie* FindMovie(int image) {
     return &it->second;
 }
 
-// The store of a movie's frames, made a part at a time with looks at the close (after the
-// decoder's own allocation, and between parts: a frame of the largest size takes a while to make
-// on a busy machine); nullptr once the window closes or when memory is short. The first frame
-// fills it before it is shown.
+// The store of a movie's frames, made a part at a time with looks at the close between parts (a
+// frame of the largest size takes a while to make on a busy machine); nullptr once the window
+// closes or when memory is short. The first frame fills it before it is shown.
 std::shared_ptr<PixelStore> FrameStore(int width, int height) {
     if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return nullptr;
     DecodedImage frame;
