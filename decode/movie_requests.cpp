@@ -1,6 +1,7 @@
 #include "decode/movie_requests.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -78,8 +79,11 @@ void OpenMovie(const DecoderRequest& request, int fd) {
     g_HeldMovies.erase(asked.movie);
     const off_t size = fd < 0 ? 0 : lseek(fd, 0, SEEK_END);
     void* bytes = size > 0 ? mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    const int mapError = bytes == MAP_FAILED ? errno : 0;
     if (fd >= 0) close(fd);
-    if (bytes == MAP_FAILED) return RefuseMovie(ImageLoadFault::Unreadable, "the file cannot be read", request.serial);
+    if (bytes == MAP_FAILED)
+        return RefuseMovie(mapError == ENOMEM ? ImageLoadFault::OutOfMemory : ImageLoadFault::Unreadable,
+                           "the file cannot be mapped", request.serial);
     std::unique_ptr<HeldMovie> held;
     try {
         held = std::make_unique<HeldMovie>(bytes, static_cast<size_t>(size));
@@ -94,7 +98,8 @@ void OpenMovie(const DecoderRequest& request, int fd) {
             return RefuseMovie(ImageLoadFault::TooLarge, why, request.serial,
                                static_cast<int>(std::min<uint32_t>(h.frameWidth, INT32_MAX)),
                                static_cast<int>(std::min<uint32_t>(h.frameHeight, INT32_MAX)));
-        return RefuseMovie(ImageLoadFault::Unreadable, why, request.serial);
+        return RefuseMovie(held->Movie().NoMemory() ? ImageLoadFault::OutOfMemory : ImageLoadFault::Unreadable, why,
+                           request.serial);
     }
     const MovieHeader& h = held->Movie().Header();
     MovieOpened opened;

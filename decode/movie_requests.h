@@ -5,7 +5,8 @@
 //
 // kMovieOpen (the file's descriptor riding on it): ImageSize with the picture's size and a
 // MovieOpened body, or Refused (a MovieRefusal body; TooLarge with the coded frame's size as
-// width and height when that was why). kMovieFrame (`limit`: the frame the player shows): the
+// width and height when that was why, OutOfMemory when this decoder has no room for it).
+// kMovieFrame (`limit`: the frame the player shows): the
 // frame asked for is decoded towards, and the last one decoded, when it is not the one shown, is
 // written at the arena's start; ImageReady with a MovieFrameDone body. kMovieTrack: the sound track's pages at the arena's
 // start, ImageReady. kMovieClose: no answer.

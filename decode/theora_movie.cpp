@@ -89,7 +89,9 @@ struct TheoraMovie::Reader {
         }
         decoder = th_decode_alloc(&info, setup);
         if (!decoder) {
-            error = "the Theora decoder refused the stream";
+            // The headers passed every check: what it could not have is memory.
+            noMemory = true;
+            error = "no memory for the Theora decoder";
             return false;
         }
         pending = packet;  // the first data packet, still held by the stream
@@ -214,6 +216,7 @@ struct TheoraMovie::Reader {
     th_comment comment;
     th_setup_info* setup = nullptr;
     th_dec_ctx* decoder = nullptr;
+    bool noMemory = false;
     ogg_packet pending{};
     bool havePending = false;
 };
@@ -224,6 +227,8 @@ TheoraMovie::TheoraMovie(const uint8_t* bytes, size_t size)
 TheoraMovie::~TheoraMovie() = default;
 
 bool TheoraMovie::FrameTooLarge() const { return reader_->FrameTooLarge(); }
+
+bool TheoraMovie::NoMemory() const { return reader_->noMemory; }
 
 bool TheoraMovie::Open(std::string& error) {
     const bool opened = reader_->Open(error);

@@ -33,10 +33,12 @@ public:
     TheoraMovie& operator=(const TheoraMovie&) = delete;
 
     // Reads the headers and counts the frames; false with `error` set when there is no movie
-    // within the bounds (FrameTooLarge then tells whether the coded frame was why).
+    // within the bounds (FrameTooLarge then tells whether the coded frame was why), or no memory
+    // for its decoder (NoMemory).
     bool Open(std::string& error);
     const MovieHeader& Header() const { return header_; }
     bool FrameTooLarge() const;
+    bool NoMemory() const;
     // Decodes towards `frame`, from the start again when it lies behind: at most
     // kMaxMovieFramesAtOnce frames of the largest size, each charged as 256 x 256 at least.
     MovieStep DecodeTowards(int64_t frame);

@@ -1,7 +1,9 @@
 #include "platform/movie_apart.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -15,6 +17,10 @@ namespace {
 // A movie's test fault, written after its last page, is looked for this far from its end.
 constexpr size_t kPlantedFaultTail = 64;
 
+// Decoders movies are spread over when one has no room for another: a movie of the largest frame
+// takes 272 MiB of a decoder's address space, and the pictures' room admits seven of them.
+constexpr size_t kMovieDecoders = 4;
+
 class MovieClient {
 public:
     MovieOpenAnswer Open(uint32_t movie, int fd);
@@ -22,20 +28,31 @@ public:
     bool Track(uint32_t movie, uint64_t bytes, std::vector<uint8_t>& track);
     void Close(uint32_t movie);
     uint32_t NextMovie() { return ++lastMovie_; }
-    void AllowTestFaults(bool allowed) { connection_.AllowTestFaults(allowed); }
+    void AllowTestFaults(bool allowed) {
+        for (DecoderConnection& c : connections_) c.AllowTestFaults(allowed);
+    }
     void SetBudget(int ms) { budgetMs_ = ms > 0 ? ms : kMovieRequestBudgetMs; }
-    bool TestFaultsOn() const { return connection_.TestFaultsOn(); }
-    int Process() const { return connection_.Process(); }
-    std::mutex& Lock() { return connection_.Lock(); }
+    bool TestFaultsOn() const { return connections_[0].TestFaultsOn(); }
+    int Process() const { return connections_[0].Process(); }
+    std::mutex& Lock() { return mutex_; }
 
 private:
+    // The decoder holding `movie` (the first while it is held by none).
+    DecoderConnection& ConnectionOf(uint32_t movie) {
+        const auto it = placed_.find(movie);
+        return connections_[it == placed_.end() ? 0 : it->second];
+    }
     // Sends `request` and waits for its answer; None with `reply` filled, or why there is none.
-    ImageLoadFault Ask(DecoderRequest request, int fd, DecoderReply& reply);
+    ImageLoadFault Ask(DecoderConnection& connection, DecoderRequest request, int fd, DecoderReply& reply);
+    // `noRoom` tells a decoder that answered it has no room for the movie.
+    MovieOpenAnswer OpenIn(DecoderConnection& connection, uint32_t movie, int fd, bool& noRoom);
     MovieFrameAnswer FrameOnce(const MovieFrameWanted& wanted);
     // Copies a frame of `bytes` from the arena.
-    ImageLoadFault TakeFrame(uint64_t bytes, std::vector<uint32_t>& pixels);
+    ImageLoadFault TakeFrame(DecoderArena& arena, uint64_t bytes, std::vector<uint32_t>& pixels);
 
-    DecoderConnection connection_;
+    std::mutex mutex_;
+    std::array<DecoderConnection, kMovieDecoders> connections_;
+    std::map<uint32_t, size_t> placed_;  // movie -> its decoder
     int budgetMs_ = kMovieRequestBudgetMs;
     uint32_t lastMovie_ = 0;
 };
@@ -57,23 +74,24 @@ Body MovieBodyOf(const DecoderReply& reply) {
     return body;
 }
 
-ImageLoadFault MovieClient::Ask(DecoderRequest request, int fd, DecoderReply& reply) {
+ImageLoadFault MovieClient::Ask(DecoderConnection& connection, DecoderRequest request, int fd, DecoderReply& reply) {
     // Once the window closes no frame is wanted: the decoder is not asked (nor started again).
     if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return ImageLoadFault::Closed;
-    request.serial = connection_.NextSerial();
+    request.serial = connection.NextSerial();
     DecoderAnswer answer = DecoderAnswer::Lost;
-    if (connection_.Send(request, fd))
-        answer = connection_.Wait(reply, request.serial, DecoderNowMs() + budgetMs_, WindowDuringWait::Answered);
+    if (connection.Send(request, fd))
+        answer = connection.Wait(reply, request.serial, DecoderNowMs() + budgetMs_, WindowDuringWait::Answered);
     if (answer == DecoderAnswer::Reply) return ImageLoadFault::None;
-    connection_.End();
+    connection.End();
     if (answer == DecoderAnswer::Closed) return ImageLoadFault::Closed;
     return answer == DecoderAnswer::PastMemory ? ImageLoadFault::OutOfMemory : ImageLoadFault::Unreadable;
 }
 
-MovieOpenAnswer MovieClient::Open(uint32_t movie, int fd) {
+MovieOpenAnswer MovieClient::OpenIn(DecoderConnection& connection, uint32_t movie, int fd, bool& noRoom) {
+    noRoom = false;
     MovieOpenAnswer out;
     DecoderReply reply;
-    out.fault = Ask(MovieRequestOf(kMovieOpen, movie), fd, reply);
+    out.fault = Ask(connection, MovieRequestOf(kMovieOpen, movie), fd, reply);
     if (out.fault != ImageLoadFault::None) {
         out.why = out.fault == ImageLoadFault::Closed ? "the window is closing" : "the decoder did not answer";
         return out;
@@ -90,13 +108,26 @@ MovieOpenAnswer MovieClient::Open(uint32_t movie, int fd) {
                                                         : ImageLoadFault::Unreadable;
     if (out.fault == ImageLoadFault::None || out.fault == ImageLoadFault::Closed)
         out.fault = ImageLoadFault::Unreadable;
+    // Only a decoder that answered has no room: one that ended is no reason to try another.
+    noRoom = out.fault == ImageLoadFault::OutOfMemory;
     return out;
 }
 
-ImageLoadFault MovieClient::TakeFrame(uint64_t bytes, std::vector<uint32_t>& pixels) {
+MovieOpenAnswer MovieClient::Open(uint32_t movie, int fd) {
+    placed_.erase(movie);
+    MovieOpenAnswer out;
+    bool noRoom = true;
+    for (size_t at = 0; at < connections_.size() && noRoom; ++at) {
+        out = OpenIn(connections_[at], movie, fd, noRoom);
+        if (out.fault == ImageLoadFault::None) placed_[movie] = at;
+    }
+    return out;
+}
+
+ImageLoadFault MovieClient::TakeFrame(DecoderArena& arena, uint64_t bytes, std::vector<uint32_t>& pixels) {
     // The pixels keep their room: taken out in place of the frame they held.
     pixels.clear();
-    if (connection_.arena().CopyOut(bytes, pixels)) return ImageLoadFault::None;
+    if (arena.CopyOut(bytes, pixels)) return ImageLoadFault::None;
     pixels.resize(bytes / 4);
     return ImageLoadFault::OutOfMemory;
 }
@@ -104,22 +135,23 @@ ImageLoadFault MovieClient::TakeFrame(uint64_t bytes, std::vector<uint32_t>& pix
 MovieFrameAnswer MovieClient::FrameOnce(const MovieFrameWanted& wanted) {
     MovieFrameAnswer out;
     DecoderReply reply;
+    DecoderConnection& connection = ConnectionOf(wanted.movie);
     if (wanted.plantedFault != DecoderRequestKind::DecodeImage && wanted.frame >= 1) {
         DecoderRequest fault;
         fault.kind = wanted.plantedFault;
-        out.fault = Ask(fault, -1, reply);
+        out.fault = Ask(connection, fault, -1, reply);
         if (out.fault == ImageLoadFault::None) out.fault = ImageLoadFault::Unreadable;
         return out;
     }
     const uint64_t bytes = uint64_t(wanted.width) * uint64_t(wanted.height) * 4;
     DecoderRequest request = MovieRequestOf(kMovieFrame, wanted.movie, wanted.frame);
-    if (!connection_.arena().Hold(bytes)) {
+    if (!connection.arena().Hold(bytes)) {
         out.fault = ImageLoadFault::OutOfMemory;
         return out;
     }
-    request.arenaBytes = connection_.arena().Size();
+    request.arenaBytes = connection.arena().Size();
     request.limit = wanted.shown;
-    out.fault = Ask(request, -1, reply);
+    out.fault = Ask(connection, request, -1, reply);
     if (out.fault != ImageLoadFault::None) return out;
     if (reply.kind != DecoderReplyKind::ImageReady) {
         out.fault = ImageLoadFault::Unreadable;
@@ -130,7 +162,7 @@ MovieFrameAnswer MovieClient::FrameOnce(const MovieFrameWanted& wanted) {
     if (out.done.decoded < -1 || out.done.decoded > std::max<int64_t>(wanted.frame, -1))
         out.fault = ImageLoadFault::Unreadable;
     if (out.fault == ImageLoadFault::None && out.done.known && out.done.written)
-        out.fault = TakeFrame(bytes, wanted.target());
+        out.fault = TakeFrame(connection.arena(), bytes, wanted.target());
     return out;
 }
 
@@ -156,25 +188,29 @@ bool MovieClient::Track(uint32_t movie, uint64_t bytes, std::vector<uint8_t>& tr
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!connection_.arena().Hold(words * 4)) return false;
+    DecoderConnection& connection = ConnectionOf(movie);
+    if (!connection.arena().Hold(words * 4)) return false;
     DecoderRequest request = MovieRequestOf(kMovieTrack, movie);
-    request.arenaBytes = connection_.arena().Size();
+    request.arenaBytes = connection.arena().Size();
     DecoderReply reply;
-    if (Ask(request, -1, reply) != ImageLoadFault::None || reply.kind != DecoderReplyKind::ImageReady) return false;
-    if (!connection_.arena().CopyOut(words * 4, held)) return false;
+    if (Ask(connection, request, -1, reply) != ImageLoadFault::None || reply.kind != DecoderReplyKind::ImageReady)
+        return false;
+    if (!connection.arena().CopyOut(words * 4, held)) return false;
     const auto* from = reinterpret_cast<const uint8_t*>(held.data());
     track.assign(from, from + bytes);
     return true;
 }
 
 void MovieClient::Close(uint32_t movie) {
-    if (connection_.Process() <= 0) return;
-    if (!connection_.Send(MovieRequestOf(kMovieClose, movie), -1)) connection_.End();
+    DecoderConnection& connection = ConnectionOf(movie);
+    placed_.erase(movie);
+    if (connection.Process() <= 0) return;
+    if (!connection.Send(MovieRequestOf(kMovieClose, movie), -1)) connection.End();
 }
 
 MovieClient& Movies() {
-    // Never destroyed: the decoder ends with the player (its socket closes, and it asked the
-    // kernel to end it with its parent).
+    // Never destroyed: the decoders end with the player (their sockets close, and they asked the
+    // kernel to end them with their parent).
     static MovieClient* client = new MovieClient;
     return *client;
 }

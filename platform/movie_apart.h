@@ -1,8 +1,10 @@
 #pragma once
-// The player's side of the movies in the decoder process (decode/movie_requests.h), on a decoder
-// of their own: a slow or damaged movie never holds pictures or sounds back. Each movie is named
-// by a number and handed over as a descriptor that the player keeps, so that a movie the decoder
-// forgot (it was ended for another movie, or died between requests) is opened again from it.
+// The player's side of the movies in the decoder process (decode/movie_requests.h), on decoders
+// of their own: a slow or damaged movie never holds pictures or sounds back. A movie goes to the
+// first of them with room for it (a decoder's address space holds two of the largest). Each movie
+// is named by a number and handed over as a descriptor that the player keeps, so that a movie
+// its decoder forgot (it was ended for another movie, or died between requests) is opened again
+// from it.
 //
 // Every wait is on the game thread and answers the window: a close ends the decoder at once. A
 // request past its wall-clock budget, or a decoder that dies or passes its memory bound, ends that
@@ -60,7 +62,7 @@ uint32_t NextMovieNumber();
 // usual one).
 void AllowMovieDecoderTestFaultsForTests(bool allowed);
 void SetMovieDecoderBudgetForTests(int milliseconds);
-// Tests and benches: the movies' decoder's process id, -1 while none runs.
+// Tests and benches: the process id of the movies' first decoder, -1 while none runs.
 int MovieDecoderProcessForTests();
 // The fault kind the bytes name when test faults are on: a movie ending with kTestFaultPrefix and
 // "crash", "spin" or "allocate" sends it at its second frame; DecodeImage when none.
