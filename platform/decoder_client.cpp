@@ -6,8 +6,6 @@
 #include <new>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/decoder_connection.h"
@@ -65,24 +63,6 @@ ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial
     out.width = size.width;
     out.height = size.height;
     return ImageLoadFault::None;
-}
-
-// Bytes the player holds, as a descriptor the decoder can read and nobody can change.
-int SealedBytes(const void* bytes, size_t size) {
-    const int fd = memfd_create("zant-decoder-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return -1;
-    const char* from = static_cast<const char*>(bytes);
-    for (size_t done = 0; done < size;) {
-        const ssize_t wrote = write(fd, from + done, size - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            close(fd);
-            return -1;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    return fd;
 }
 
 bool DecoderClient::Decode(const ApartImageRequest& request, DecodedImage& out) {
@@ -173,6 +153,16 @@ DecoderClient& Client() {
 }
 
 }  // namespace
+
+DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size) {
+    const size_t prefix = std::strlen(kTestFaultPrefix);
+    if (size < prefix || std::memcmp(bytes, kTestFaultPrefix, prefix) != 0) return DecoderRequestKind::DecodeImage;
+    const std::string name(static_cast<const char*>(bytes) + prefix, size - prefix);
+    if (name.rfind("crash", 0) == 0) return DecoderRequestKind::CrashForTests;
+    if (name.rfind("spin", 0) == 0) return DecoderRequestKind::SpinForTests;
+    if (name.rfind("allocate", 0) == 0) return DecoderRequestKind::AllocateForTests;
+    return DecoderRequestKind::DecodeImage;
+}
 
 bool DecodeImageApart(const ApartImageRequest& request, DecodedImage& out) {
     std::lock_guard<std::mutex> hold(Client().Lock());

@@ -30,6 +30,9 @@ DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size);
 
 // The monotonic clock in milliseconds, for requests' deadlines.
 int64_t DecoderNowMs();
+// Bytes the player holds, as a descriptor the decoder can read and nobody can change; -1 (errno
+// set) when none can be made.
+int SealedBytes(const void* bytes, size_t size);
 
 class DecoderConnection {
 public:

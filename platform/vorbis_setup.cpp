@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/ogg_pages.h"
+#include "decode/ogg_pages.h"
 
 namespace {
 
