@@ -154,16 +154,6 @@ DecoderClient& Client() {
 
 }  // namespace
 
-DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size) {
-    const size_t prefix = std::strlen(kTestFaultPrefix);
-    if (size < prefix || std::memcmp(bytes, kTestFaultPrefix, prefix) != 0) return DecoderRequestKind::DecodeImage;
-    const std::string name(static_cast<const char*>(bytes) + prefix, size - prefix);
-    if (name.rfind("crash", 0) == 0) return DecoderRequestKind::CrashForTests;
-    if (name.rfind("spin", 0) == 0) return DecoderRequestKind::SpinForTests;
-    if (name.rfind("allocate", 0) == 0) return DecoderRequestKind::AllocateForTests;
-    return DecoderRequestKind::DecodeImage;
-}
-
 bool DecodeImageApart(const ApartImageRequest& request, DecodedImage& out) {
     std::lock_guard<std::mutex> hold(Client().Lock());
     return Client().Decode(request, out);

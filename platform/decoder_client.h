@@ -33,8 +33,6 @@ struct ApartImageRequest {
 // one: false with `out.fault` telling why.
 bool DecodeImageApart(const ApartImageRequest& request, DecodedImage& out);
 
-// The test fault named by bytes beginning with kTestFaultPrefix, or DecodeImage.
-DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size);
 // Tests: the fault kinds are sent from now on (as kDecoderTestFaultsVariable does for a player).
 void AllowDecoderTestFaultsForTests(bool allowed);
 // Tests: sends a test fault kind as a request of its own: what a picture's request would have
