@@ -23,11 +23,11 @@ public:
     std::mutex& Lock() { return connection_.Lock(); }
 
 private:
-    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial, int64_t deadline) {
-        return connection_.Wait(reply, serial, deadline, WindowDuringWait::Answered);
+    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial) {
+        return connection_.Wait(reply, serial, budgetMs_, WindowDuringWait::Answered);
     }
     ImageLoadFault FaultOf(DecoderAnswer answer);
-    ImageLoadFault HandOver(const DecoderReply& size, uint32_t serial, int64_t deadline, DecodedImage& out);
+    ImageLoadFault HandOver(const DecoderReply& size, uint32_t serial, DecodedImage& out);
 
     DecoderConnection connection_;
     int budgetMs_ = kImageDecodeBudgetMs;
@@ -40,7 +40,7 @@ ImageLoadFault DecoderClient::FaultOf(DecoderAnswer answer) {
 }
 
 // The pixels of an accepted size, through the arena into `out`.
-ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial, int64_t deadline, DecodedImage& out) {
+ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial, DecodedImage& out) {
     const uint64_t bytes = uint64_t(size.width) * uint64_t(size.height) * 4;
     DecoderRequest handOver;
     handOver.kind = DecoderRequestKind::HandOver;
@@ -56,7 +56,7 @@ ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial
     if (!connection_.Send(handOver, -1)) return FaultOf(DecoderAnswer::Lost);
     if (handOver.kind == DecoderRequestKind::Drop) return ImageLoadFault::OutOfMemory;
     DecoderReply ready;
-    const DecoderAnswer answer = Wait(ready, serial, deadline);
+    const DecoderAnswer answer = Wait(ready, serial);
     if (answer != DecoderAnswer::Reply) return FaultOf(answer);
     if (ready.kind != DecoderReplyKind::ImageReady) return ImageLoadFault::Unreadable;
     if (!connection_.arena().CopyOut(bytes, out.pixels)) return ImageLoadFault::OutOfMemory;
@@ -98,9 +98,8 @@ bool DecoderClient::Decode(const ApartImageRequest& request, DecodedImage& out) 
         out.fault = ImageLoadFault::Unreadable;
         return false;
     }
-    const int64_t deadline = DecoderNowMs() + budgetMs_;
     DecoderReply size;
-    const DecoderAnswer answer = Wait(size, decode.serial, deadline);
+    const DecoderAnswer answer = Wait(size, decode.serial);
     if (answer != DecoderAnswer::Reply) {
         out.fault = FaultOf(answer);
         return false;
@@ -124,7 +123,7 @@ bool DecoderClient::Decode(const ApartImageRequest& request, DecodedImage& out) 
         out.fault = fits ? ImageLoadFault::TooLarge : ImageLoadFault::Unreadable;
         return false;
     }
-    const ImageLoadFault fault = HandOver(size, decode.serial, deadline, out);
+    const ImageLoadFault fault = HandOver(size, decode.serial, out);
     if (fault != ImageLoadFault::None) {
         out = DecodedImage();
         out.fault = fault;
@@ -139,7 +138,7 @@ ImageLoadFault DecoderClient::SendFault(DecoderRequestKind kind, DecoderReply* r
     request.serial = connection_.NextSerial();
     if (!connection_.Send(request, -1)) return FaultOf(DecoderAnswer::Lost);
     DecoderReply answer;
-    const DecoderAnswer how = Wait(answer, request.serial, DecoderNowMs() + budgetMs_);
+    const DecoderAnswer how = Wait(answer, request.serial);
     if (how != DecoderAnswer::Reply) return FaultOf(how);
     if (reply) *reply = answer;
     return answer.kind == DecoderReplyKind::Refused ? static_cast<ImageLoadFault>(answer.fault) : ImageLoadFault::None;

@@ -15,9 +15,9 @@
 #include "decode/decoder_protocol.h"
 #include "decode/image_decode.h"
 
-// How long one picture may take in the decoder: the costliest file the bounds admit (a PNG of
-// 16384 x 4096) takes about ten seconds whole in the sanitized build on a machine loaded far past
-// its cores; the close is answered at once whatever the budget.
+// The decoder's processor time one picture may take: the costliest file the bounds admit (a PNG
+// of 16384 x 4096) takes a few seconds of it in the sanitized build, however busy the machine;
+// the close is answered at once whatever the budget.
 constexpr int kImageDecodeBudgetMs = 60000;
 
 struct ApartImageRequest {

@@ -49,6 +49,23 @@ uint64_t ResidentBytes(pid_t pid) {
     return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The decoder's processor time in milliseconds (its threads' user and system time), 0 when it
+// cannot be read.
+int64_t ProcessorMs(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024] = {};
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    // The fields after the name, which may hold spaces, begin past its closing parenthesis.
+    const char* after = got > 0 ? std::strrchr(text, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (!after || std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return 0;
+    return static_cast<int64_t>((user + system) * 1000 / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
+}
+
 // The environment the decoder gets: its own address sanitizer's options (the player's are for
 // the player, and some would clash with the decoder's bounds), the other sanitizers' as the
 // player has them, and the tests' variable when it is set.
@@ -206,7 +223,9 @@ bool DecoderConnection::Send(const DecoderRequest& request, int fd) {
     return sent;
 }
 
-DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int64_t deadline, WindowDuringWait window) {
+DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window) {
+    const int64_t processorAtStart = ProcessorMs(pid_);
+    const int64_t guard = DecoderNowMs() + int64_t{budgetMs} * kDecoderWallGuardFactor;
     for (;;) {
         if (window == WindowDuringWait::Answered && ProcessMessagesIfDue(kAnswerIntervalMs) != 0)
             return DecoderAnswer::Closed;
@@ -220,7 +239,7 @@ DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int6
             if (reply.serial == serial) return DecoderAnswer::Reply;
             continue;
         }
-        if (DecoderNowMs() > deadline) return DecoderAnswer::PastBudget;
+        if (ProcessorMs(pid_) - processorAtStart > budgetMs || DecoderNowMs() > guard) return DecoderAnswer::PastBudget;
         if (ResidentBytes(pid_) > kDecoderAddressSpaceBytes) return DecoderAnswer::PastMemory;
     }
 }

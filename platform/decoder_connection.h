@@ -28,7 +28,11 @@ enum class WindowDuringWait { Answered, Untouched };
 // DecodeImage when they name none.
 DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size);
 
-// The monotonic clock in milliseconds, for requests' deadlines.
+// How many times a request's processor budget it may take on the clock before it counts as
+// hung: far above what a machine loaded past its cores takes.
+constexpr int kDecoderWallGuardFactor = 10;
+
+// The monotonic clock in milliseconds.
 int64_t DecoderNowMs();
 // Bytes the player holds, as a descriptor the decoder can read and nobody can change; -1 (errno
 // set) when none can be made.
@@ -44,8 +48,10 @@ public:
     // Sends `request` with `fd` riding on it (-1: none), starting a decoder if none runs, and once
     // again if the one running ended since its last request. False when it could not be sent.
     bool Send(const DecoderRequest& request, int fd);
-    // The reply to `serial`, or why none came before `deadline` (DecoderNowMs()).
-    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial, int64_t deadline, WindowDuringWait window);
+    // The reply to `serial`, or why none came. The budget counts the decoder's processor time, so
+    // that whether a file is decoded does not depend on how busy the machine is; a wall-clock
+    // guard of kDecoderWallGuardFactor times it ends a decoder that waits on nothing for good.
+    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window);
     // Ends the decoder at once, whatever it is doing: nothing it holds is wanted.
     void End();
 

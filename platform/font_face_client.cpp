@@ -39,8 +39,7 @@ private:
 bool FontFaceClient::Ask(DecoderRequest& request, int fd, DecoderReply& reply) {
     request.serial = connection_.NextSerial();
     if (!connection_.Send(request, fd)) return false;
-    const DecoderAnswer answer =
-        connection_.Wait(reply, request.serial, DecoderNowMs() + budgetMs_, WindowDuringWait::Answered);
+    const DecoderAnswer answer = connection_.Wait(reply, request.serial, budgetMs_, WindowDuringWait::Answered);
     if (answer == DecoderAnswer::Reply) return true;
     connection_.End();
     return false;

@@ -54,9 +54,8 @@ MidiApartAnswer Ask(DecoderRequest& request, int fd, int budgetMs, WindowDuringW
     request.serial = connection.NextSerial();
     request.arenaBytes = connection.arena().Size();
     DecoderReply reply;
-    const DecoderAnswer how = connection.Send(request, fd)
-                                  ? connection.Wait(reply, request.serial, DecoderNowMs() + budgetMs, window)
-                                  : DecoderAnswer::Lost;
+    const DecoderAnswer how = connection.Send(request, fd) ? connection.Wait(reply, request.serial, budgetMs, window)
+                                                           : DecoderAnswer::Lost;
     if (how != DecoderAnswer::Reply) {
         connection.End();
         why = WhyLost(how);

@@ -80,7 +80,7 @@ ImageLoadFault MovieClient::Ask(DecoderConnection& connection, DecoderRequest re
     request.serial = connection.NextSerial();
     DecoderAnswer answer = DecoderAnswer::Lost;
     if (connection.Send(request, fd))
-        answer = connection.Wait(reply, request.serial, DecoderNowMs() + budgetMs_, WindowDuringWait::Answered);
+        answer = connection.Wait(reply, request.serial, budgetMs_, WindowDuringWait::Answered);
     if (answer == DecoderAnswer::Reply) return ImageLoadFault::None;
     connection.End();
     if (answer == DecoderAnswer::Closed) return ImageLoadFault::Closed;

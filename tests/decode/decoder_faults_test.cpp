@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 
 #include "platform/decoder_client.h"
+#include "platform/decoder_connection.h"
 #include "platform/graphics.h"
 #include "tools/gamedata/picture_writer.h"
 #include "tests/support/png_bytes.h"
@@ -99,6 +102,31 @@ TEST_F(DecoderFaults, TheFilterRefusesPathsSocketsAndProcesses) {
     EXPECT_EQ(reply.probe[kProbeSocket], EACCES);
     EXPECT_EQ(reply.probe[kProbeFork], EPERM);
     // The decoder is unharmed by what it was refused.
+    EXPECT_EQ(DecodedWidth(), 3);
+}
+
+// The budget counts the decoder's processor time: a decoder held back by a busy machine (here
+// stopped for twice its budget) still decodes the picture, and only one that stays held past the
+// wall-clock guard counts as hung. A picture was refused on a machine busy enough.
+TEST_F(DecoderFaults, TheBudgetIsTheDecodersProcessorTimeNotTheClock) {
+    ASSERT_EQ(DecodedWidth(), 3);
+    SetDecoderBudgetForTests(1000);
+    const pid_t decoder = DecoderProcessForTests();
+    ASSERT_GT(decoder, 0);
+    kill(decoder, SIGSTOP);
+    std::thread resume([decoder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        kill(decoder, SIGCONT);
+    });
+    EXPECT_EQ(DecodedWidth(), 3) << "held back, not past its budget";
+    resume.join();
+    EXPECT_EQ(DecoderProcessForTests(), decoder);
+    kill(decoder, SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecodedWidth(), -1) << "held for good";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000 * kDecoderWallGuardFactor));
+    EXPECT_NE(DecoderProcessForTests(), decoder);
+    SetDecoderBudgetForTests(0);
     EXPECT_EQ(DecodedWidth(), 3);
 }
 
