@@ -67,24 +67,6 @@ ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial
     return ImageLoadFault::None;
 }
 
-// Bytes the player holds, as a descriptor the decoder can read and nobody can change.
-int SealedBytes(const void* bytes, size_t size) {
-    const int fd = memfd_create("zant-decoder-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return -1;
-    const char* from = static_cast<const char*>(bytes);
-    for (size_t done = 0; done < size;) {
-        const ssize_t wrote = write(fd, from + done, size - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            close(fd);
-            return -1;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    return fd;
-}
-
 // The test fault named by bytes beginning with kTestFaultPrefix, or DecodeImage.
 DecoderRequestKind KindOf(const void* bytes, size_t size) {
     const size_t prefix = std::strlen(kTestFaultPrefix);

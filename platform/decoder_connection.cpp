@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -76,6 +77,23 @@ std::vector<std::string> DecoderPaths() {
 }
 
 }  // namespace
+
+int SealedBytes(const void* bytes, size_t size) {
+    const int fd = memfd_create("zant-decoder-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const char* from = static_cast<const char*>(bytes);
+    for (size_t done = 0; done < size;) {
+        const ssize_t wrote = write(fd, from + done, size - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
 
 int64_t DecoderNowMs() {
     timespec now{};

@@ -8,6 +8,7 @@
 // window's, or SIGTERM) ends the decoder at once. A request past its wall-clock budget, a decoder
 // that dies (a crash, a sanitizer's abort, the kernel's limits) or one whose resident memory
 // passes its bound costs that one request, and the next starts a new decoder.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -22,6 +23,10 @@ enum class DecoderAnswer { Reply, Closed, Lost, PastBudget, PastMemory };
 // Whether a wait hands the window its events and ends at its close: the game thread's waits do;
 // the sound thread's never touch the window (the close ends the player, and with it the decoder).
 enum class WindowDuringWait { Answered, Untouched };
+
+// Bytes the player holds, as a descriptor the decoder can read and nobody can change; -1 (errno
+// set) when none can be made.
+int SealedBytes(const void* bytes, size_t size);
 
 // The monotonic clock in milliseconds, for requests' deadlines.
 int64_t DecoderNowMs();

@@ -10,10 +10,10 @@
 #include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 
-#include "platform/byte_source.h"
 #include "platform/file_layer.h"
 #include "platform/private_fonts.h"
 #include "platform/window.h"
+#include "decode/byte_source.h"
 
 namespace {
 

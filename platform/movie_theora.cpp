@@ -15,9 +15,9 @@
 #include "platform/image_files.h"
 #include "platform/log.h"
 #include "platform/movie.h"
-#include "platform/ogg_pages.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "decode/ogg_pages.h"
 
 namespace {
 

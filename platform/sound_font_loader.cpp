@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/byte_source.h"
 #include "platform/window.h"
+#include "decode/byte_source.h"
 
 namespace {
 

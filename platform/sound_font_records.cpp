@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/byte_source.h"
+#include "decode/byte_source.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The one read of a descriptor that every library and the file layer go through: a signal and a
 // short read are read past, a failed read ends it with what was read, and the window of a
 // descriptor's byte source gives what the bytes in memory give.
-#include "platform/byte_source.h"
+#include "decode/byte_source.h"
 
 #include <gtest/gtest.h>
 

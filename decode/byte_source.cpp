@@ -1,4 +1,4 @@
-#include "platform/byte_source.h"
+#include "decode/byte_source.h"
 
 #include <algorithm>
 #include <cerrno>

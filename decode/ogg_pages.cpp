@@ -1,4 +1,4 @@
-#include "platform/ogg_pages.h"
+#include "decode/ogg_pages.h"
 
 #include <algorithm>
 #include <cstring>

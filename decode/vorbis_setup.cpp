@@ -1,10 +1,10 @@
-#include "platform/vorbis_setup.h"
+#include "decode/vorbis_setup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "platform/ogg_pages.h"
+#include "decode/ogg_pages.h"
 
 namespace {
 

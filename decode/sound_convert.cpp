@@ -1,4 +1,4 @@
-#include "platform/sound_convert.h"
+#include "decode/sound_convert.h"
 
 #include <algorithm>
 #include <cmath>
