@@ -521,6 +521,7 @@ int Refuse(std::string* error, const std::string& why) {
 // Music that decodes to more is streamed; less is held decoded, so a short loop never seeks.
 constexpr int64_t kMaxHeldMusicBytes = int64_t{1} << 20;
 const char* const kDamaged = "its samples do not decode: the file is damaged";
+const char* const kClosedWhileDecoded = "the window was closed while it was decoded";
 
 int AddVoice(std::shared_ptr<SoundData> data, std::shared_ptr<SoundStream> stream) {
     std::lock_guard<std::mutex> guard(g_MixLock);
@@ -553,7 +554,7 @@ int AddStreamedVoice(std::shared_ptr<SoundData> data, std::string* error) {
 std::string DecodeWholeNow(SoundData& data, int64_t maxFrames, const std::string& tooLong) {
     while (data.DecodeMore(kDecodeChunkFrames)) {
         if (data.decodedFrames() > maxFrames) return tooLong;
-        if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return "the window was closed while it was decoded";
+        if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return kClosedWhileDecoded;
     }
     return data.decodedFrames() > maxFrames ? tooLong : "";
 }
@@ -622,7 +623,10 @@ int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error
 
 int CreateSoundFromBytes(std::vector<uint8_t> bytes, bool decodeFully, std::string* error) {
     try {
-        return CreateSound(std::move(bytes), decodeFully, error);
+        const int sound = CreateSound(std::move(bytes), decodeFully, error);
+        // A decoder ended by the close refused the sound: the file was not at fault.
+        if (sound == -1 && IsWindowClosing()) return Refuse(error, kClosedWhileDecoded);
+        return sound;
     } catch (const std::bad_alloc&) {
         return Refuse(error, "no memory was left to hold it");
     }
