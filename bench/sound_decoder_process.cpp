@@ -17,14 +17,12 @@
 
 namespace {
 
-constexpr int kBlockFrames = 8192;  // what the sound thread asks of a stream at a time
-
-// Every frame of `decoder`, in blocks; the count read.
-int64_t ReadAll(SoundDecoder* decoder) {
+// Every frame of `decoder`, in blocks of `blockFrames`; the count read.
+int64_t ReadAll(SoundDecoder* decoder, int blockFrames) {
     if (!decoder) return -1;
-    std::vector<int16_t> block(static_cast<size_t>(kBlockFrames) * 2);
+    std::vector<int16_t> block(static_cast<size_t>(blockFrames) * 2);
     int64_t frames = 0;
-    for (int got; (got = decoder->Read(block.data(), kBlockFrames)) > 0;) frames += got;
+    for (int got; (got = decoder->Read(block.data(), blockFrames)) > 0;) frames += got;
     benchmark::DoNotOptimize(block.data());
     return frames;
 }
@@ -32,19 +30,22 @@ int64_t ReadAll(SoundDecoder* decoder) {
 void BM_SoundThroughTheDecoder(benchmark::State& state) {
     const int seconds10 = static_cast<int>(state.range(0));  // tenths of a second
     const int frames = 48000 * seconds10 / 10;
+    const int blockFrames = static_cast<int>(state.range(1));
     const std::vector<uint8_t> bytes = OggVorbisBytes(SineTone(440, 48000, frames, 0.3, 2), 48000, 2, {}, 0.4f);
     const auto file = std::make_shared<const OwnedFd>(SealedBytes(bytes.data(), bytes.size()));
     // The decoder's start is paid once, before the timing.
-    if (ReadAll(OpenSoundApart(file).get()) != ReadAll(OpenSoundDecoder(bytes.data(), bytes.size()).get())) {
+    if (ReadAll(OpenSoundApart(file).get(), blockFrames) !=
+        ReadAll(OpenSoundDecoder(bytes.data(), bytes.size()).get(), blockFrames)) {
         state.SkipWithError("the decoder's length differs from this process's");
         return;
     }
     TimeInAlternatingBatches(
-        state, {"decoderProcessNs", "inProcessNs"}, 4, [&] { ReadAll(OpenSoundApart(file).get()); },
-        [&] { ReadAll(OpenSoundDecoder(bytes.data(), bytes.size()).get()); });
+        state, {"decoderProcessNs", "inProcessNs"}, 4, [&] { ReadAll(OpenSoundApart(file).get(), blockFrames); },
+        [&] { ReadAll(OpenSoundDecoder(bytes.data(), bytes.size()).get(), blockFrames); });
 }
-// An effect of half a second, and ten seconds of music.
-BENCHMARK(BM_SoundThroughTheDecoder)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond);
+// An effect of half a second read as a held sound is (a second at a time), and ten seconds of
+// music read as a stream's window is filled (8,192 frames at a time).
+BENCHMARK(BM_SoundThroughTheDecoder)->Args({5, 48000})->Args({100, 8192})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

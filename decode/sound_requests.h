@@ -20,7 +20,7 @@ constexpr DecoderReplyKind kSoundAnswered = static_cast<DecoderReplyKind>(16);
 constexpr DecoderReplyKind kSoundUnknownStream = static_cast<DecoderReplyKind>(17);
 
 // The most frames one read hands over, and the most streams open at once.
-constexpr int kMaxSoundBlockFrames = 16384;
+constexpr int kMaxSoundBlockFrames = 65536;
 constexpr int kMaxOpenSoundStreams = 1024;
 
 // A request's body: the stream, and a read's frames or a seek's frame.
