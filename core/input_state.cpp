@@ -323,6 +323,7 @@ void UpdateInput() {
 
     ReadSticksAndTriggers(s, padOn);
     ReadHat(s, padOn);
+    TakePadTaps();
     for (int i = 0; i < kKeyIndexCount; ++i)
         s.keyboard[i] = ((s.keyboard[i] && s.keyEnabled[i]) || s.simulatedKeys[i]) ? 1 : 0;
 

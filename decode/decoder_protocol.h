@@ -55,6 +55,7 @@ enum class DecoderReplyKind : uint32_t {
     ImageReady = 2,  // the pixels are in the arena
     Refused = 3,     // `fault` tells why (an ImageLoadFault)
     Probe = 4,       // `probe` holds what the filter answered: errno of each call tried, 0 if it was let through
+    FontFaces = 64,  // a font file's faces are in the arena (decode/font_requests.h)
 };
 
 // What ProbeForTests tries, in the order of DecoderReply::probe.

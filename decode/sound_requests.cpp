@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,32 +34,30 @@ private:
     size_t size_;
 };
 
-// Tests: a sound whose first block does what its bytes name after kTestFaultPrefix.
+// Tests: a sound whose first block does what its test fault does.
 class TestFaultSound : public SoundDecoder {
 public:
-    explicit TestFaultSound(std::string name) : name_(std::move(name)) {
+    explicit TestFaultSound(DecoderRequestKind fault) : fault_(fault) {
         rate_ = 48000;
         channels_ = 1;
         declaredFrames_ = -1;  // music of unknown length is streamed
     }
     int Read(int16_t*, int) override {
-        if (name_.rfind("crash", 0) == 0) CrashForTests();
-        if (name_.rfind("spin", 0) == 0) SpinForTests();
-        if (name_.rfind("allocate", 0) == 0) AllocateForTests();
+        if (fault_ == DecoderRequestKind::CrashForTests) CrashForTests();
+        if (fault_ == DecoderRequestKind::SpinForTests) SpinForTests();
+        if (fault_ == DecoderRequestKind::AllocateForTests) AllocateForTests();
         return 0;
     }
     bool Seek(int64_t) override { return true; }
 
 private:
-    std::string name_;
+    DecoderRequestKind fault_;
 };
 
-std::unique_ptr<SoundDecoder> OpenSound(const uint8_t* bytes, size_t size) {
-    const size_t prefix = std::strlen(kTestFaultPrefix);
-    if (std::getenv(kDecoderTestFaultsVariable) && size >= prefix && std::memcmp(bytes, kTestFaultPrefix, prefix) == 0)
-        return std::make_unique<TestFaultSound>(
-            std::string(reinterpret_cast<const char*>(bytes) + prefix, size - prefix));
-    return OpenSoundDecoder(bytes, size);
+bool IsTestFault(DecoderRequestKind kind) {
+    return std::getenv(kDecoderTestFaultsVariable) &&
+           (kind == DecoderRequestKind::CrashForTests || kind == DecoderRequestKind::SpinForTests ||
+            kind == DecoderRequestKind::AllocateForTests);
 }
 
 struct OpenStream {
@@ -73,7 +70,7 @@ public:
     void Answer(const DecoderRequest& request, int fd) {
         SoundRequestBody body;
         std::memcpy(&body, request.body, sizeof body);
-        if (request.kind == kSoundOpen) return Open(request.serial, body.stream, fd);
+        if (request.kind == kSoundOpen) return Open(request.serial, body, fd);
         if (fd >= 0) close(fd);
         if (request.kind == kSoundClose) {
             streams_.erase(body.stream);
@@ -102,22 +99,23 @@ private:
         return mapped;
     }
 
-    void Open(uint32_t serial, uint32_t stream, int fd) {
-        if (fd < 0 || streams_.count(stream) != 0 || streams_.size() >= kMaxOpenSoundStreams) {
+    void Open(uint32_t serial, const SoundRequestBody& body, int fd) {
+        if (fd < 0 || streams_.count(body.stream) != 0 || streams_.size() >= kMaxOpenSoundStreams) {
             if (fd >= 0) close(fd);
             return Refuse(ImageLoadFault::Unreadable, serial);
         }
         OpenStream open;
         open.file = Map(fd);
         close(fd);
-        if (open.file) open.decoder = OpenSound(open.file->bytes(), open.file->size());
+        if (IsTestFault(body.testFault)) open.decoder = std::make_unique<TestFaultSound>(body.testFault);
+        else if (open.file) open.decoder = OpenSoundDecoder(open.file->bytes(), open.file->size());
         ForgetUnmapped();
         if (!open.decoder) return Refuse(ImageLoadFault::Unreadable, serial);
         SoundReplyBody format;
         format.rate = open.decoder->rate();
         format.channels = open.decoder->channels();
         format.declaredFrames = open.decoder->declaredFrames();
-        streams_.emplace(stream, std::move(open));
+        streams_.emplace(body.stream, std::move(open));
         Answered(serial, kSoundAnswered, format);
     }
 

@@ -23,11 +23,13 @@ constexpr DecoderReplyKind kSoundUnknownStream = static_cast<DecoderReplyKind>(1
 constexpr int kMaxSoundBlockFrames = 65536;
 constexpr int kMaxOpenSoundStreams = 1024;
 
-// A request's body: the stream, and a read's frames or a seek's frame.
+// A request's body: the stream, and a read's frames or a seek's frame; an open's test fault
+// (tests only: the stream's first block then does what the kind does).
 struct SoundRequestBody {
     uint32_t stream = 0;
     int32_t frames = 0;
     int64_t frame = 0;
+    DecoderRequestKind testFault = DecoderRequestKind::DecodeImage;  // none
 };
 
 // A reply's body: an open's format, a read's frames made.

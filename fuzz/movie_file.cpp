@@ -1,15 +1,17 @@
-// Movie bytes: the Theora reader must refuse them or play them without touching memory outside
-// the file. A movie that opens is played through, sought back and played again. The seed is a
-// small movie of our own writer, with and without a Vorbis track, and one of 2,000 frames at the
-// fastest rate, so mutations start from data that reach the decoders and the clock's bounds.
+// Movie bytes: the Theora reader of the decoder process must refuse them or decode them without
+// touching memory outside the file. A movie that opens is decoded through in the steps the player
+// asks for, every frame converted, sought back and decoded again. The seed is a small movie of our
+// own writer, with and without a Vorbis track, and one of 2,000 frames at the fastest rate, so
+// mutations start from data that reach the decoders and the clock's bounds.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/movie.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
+#include "decode/theora_movie.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     MovieDescription movie;
@@ -28,12 +30,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int movie = LoadMovieFromMemory(data, size);
-    if (movie == -1) return 0;
-    PlayMovie(movie);
-    for (int i = 0; i < 30 && IsMoviePlaying(movie) == 1; ++i) AdvanceMovies(250);
-    SeekMovie(movie, 100);
-    AdvanceMovies(100);
-    DeleteImage(movie);
+    MovieSoundTrack(data, size);
+    TheoraMovie movie(data, size);
+    std::string why;
+    if (!movie.Open(why)) return 0;
+    const MovieHeader& h = movie.Header();
+    std::vector<uint32_t> frame(size_t{h.width} * h.height);
+    const int64_t last = std::clamp<int64_t>(h.frames - 1, 0, 200);
+    for (int64_t target : {last, int64_t{1}, last}) {
+        for (int step = 0; step < 60; ++step) {
+            const MovieStep reached = movie.DecodeTowards(target);
+            movie.ConvertRows(0, h.height, frame.data());
+            if (reached.ended || reached.decoded >= target) break;
+        }
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the reader of a game's font files, as a file of its own: the check of
-// its form by its first bytes, FreeType's faces and fontconfig's query of each, within the bounds
+// its form by its first bytes, FreeType's faces and fontconfig's query of each (read in this
+// process, as the decoder reads them, and handed back as the decoder hands them), within the bounds
 // on faces a file, on files a game and on what one face reads; then the face of the seeds'
 // family is drawn, as a game's face is, within the drawing library's ceiling and the bound on a
 // glyph's bitmap.
@@ -19,6 +20,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include "platform/font_face_client.h"
 #include "platform/graphics.h"
 #include "tools/gamedata/one_face_collection.h"
 #include "tools/gamedata/png_strike_font.h"
@@ -114,6 +116,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // listed a million times; a Windows bitmap font alone and in an executable's header, and one
 // whose glyphs are larger than the sizes drawn; a face of PNG strikes.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ReadFontFacesHereForTests(true);
     std::string font;
     if (std::FILE* file = std::fopen(kSeedFont, "rb")) {
         char buffer[1 << 16];

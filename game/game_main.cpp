@@ -315,13 +315,22 @@ void TakeCommandLine(const ProgramArguments& arguments) {
     g_DataFolderName = g_DataFolderGiven ? arguments.dataFolder + "/" : "Data/";
 }
 
-// Steps 4-5 up to the game data: the folders, each checked before anything is written. 0, or
-// GameMain's result for a refused start.
-int FindGameFolders(const ProgramArguments& arguments) {
+// The start's one read of the game folder: the names its searches want (fonts and sound fonts),
+// and the folder's index for every lookup there in another case, made before the first one.
+NamesByEnding ListGameFolderForStart() {
+    std::vector<std::string> endings = kGameFolderFontEndings;
+    endings.push_back(kSoundFontEnding);
+    return ListNamesByEnding(g_ExeFolder, endings);
+}
+
+// Steps 4-5 up to the game data: the folders, each checked before anything is written, and the
+// game folder's names for the start's searches there. 0, or GameMain's result for a refused start.
+int FindGameFolders(const ProgramArguments& arguments, NamesByEnding& gameFolder) {
     g_ExeFolder = RealFolderPath(arguments.gameFolder);
     if (g_ExeFolder.empty()) return -1;
     SetGameFolder(g_ExeFolder);
     SetLogFolder(g_ExeFolder);
+    gameFolder = ListGameFolderForStart();
     if (g_DataFolderGiven) g_DataFolderName = DataFolderNameWithin(g_ExeFolder, g_DataFolderName);
     g_DataPath = g_ExeFolder + g_DataFolderName;
     ReachUserDataFolder();
@@ -394,7 +403,8 @@ int GameMain(const ProgramArguments& arguments) {
     // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
     const char* systemLanguageName = g_UiLanguage == 0 ? "Japanese" : "English";
     g_DesktopColorDepth = 32;
-    if (const int refused = FindGameFolders(arguments); refused != 0) return refused;
+    NamesByEnding gameFolder;
+    if (const int refused = FindGameFolders(arguments, gameFolder); refused != 0) return refused;
 
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
@@ -427,11 +437,7 @@ int GameMain(const ProgramArguments& arguments) {
     ReadPlayerSettings();
     OpenGameWindow();
 
-    // 23: fonts shipped with the game. One read of the game folder serves the start's searches
-    // there (its fonts and sound fonts), kept to the names they want.
-    std::vector<std::string> gameFolderEndings = kGameFolderFontEndings;
-    gameFolderEndings.push_back(kSoundFontEnding);
-    const NamesByEnding gameFolder = ListNamesByEnding(g_ExeFolder, gameFolderEndings);
+    // 23: fonts shipped with the game, from the start's one read of each folder.
     RegisterPrivateFonts(gameFolder, dataFolder);
 
     // 24-25: resident archives, error log.

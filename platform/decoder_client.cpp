@@ -6,8 +6,6 @@
 #include <new>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/decoder_connection.h"
@@ -67,17 +65,6 @@ ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial
     return ImageLoadFault::None;
 }
 
-// The test fault named by bytes beginning with kTestFaultPrefix, or DecodeImage.
-DecoderRequestKind KindOf(const void* bytes, size_t size) {
-    const size_t prefix = std::strlen(kTestFaultPrefix);
-    if (size < prefix || std::memcmp(bytes, kTestFaultPrefix, prefix) != 0) return DecoderRequestKind::DecodeImage;
-    const std::string name(static_cast<const char*>(bytes) + prefix, size - prefix);
-    if (name.rfind("crash", 0) == 0) return DecoderRequestKind::CrashForTests;
-    if (name.rfind("spin", 0) == 0) return DecoderRequestKind::SpinForTests;
-    if (name.rfind("allocate", 0) == 0) return DecoderRequestKind::AllocateForTests;
-    return DecoderRequestKind::DecodeImage;
-}
-
 bool DecoderClient::Decode(const ApartImageRequest& request, DecodedImage& out) {
     out = DecodedImage();
     if (!request.bytes || request.size < 4) {
@@ -90,7 +77,7 @@ bool DecoderClient::Decode(const ApartImageRequest& request, DecodedImage& out) 
         return false;
     }
     if (connection_.TestFaultsOn()) {
-        const DecoderRequestKind kind = KindOf(request.bytes, request.size);
+        const DecoderRequestKind kind = TestFaultKindOf(request.bytes, request.size);
         if (kind != DecoderRequestKind::DecodeImage) {
             out.fault = SendFault(kind, nullptr);
             return false;

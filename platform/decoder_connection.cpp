@@ -78,6 +78,22 @@ std::vector<std::string> DecoderPaths() {
 
 }  // namespace
 
+DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size) {
+    const size_t prefix = std::strlen(kTestFaultPrefix);
+    if (size < prefix || std::memcmp(bytes, kTestFaultPrefix, prefix) != 0) return DecoderRequestKind::DecodeImage;
+    const std::string name(static_cast<const char*>(bytes) + prefix, size - prefix);
+    if (name.rfind("crash", 0) == 0) return DecoderRequestKind::CrashForTests;
+    if (name.rfind("spin", 0) == 0) return DecoderRequestKind::SpinForTests;
+    if (name.rfind("allocate", 0) == 0) return DecoderRequestKind::AllocateForTests;
+    return DecoderRequestKind::DecodeImage;
+}
+
+int64_t DecoderNowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 int SealedBytes(const void* bytes, size_t size) {
     const int fd = memfd_create("zant-decoder-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
@@ -93,12 +109,6 @@ int SealedBytes(const void* bytes, size_t size) {
     }
     fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return fd;
-}
-
-int64_t DecoderNowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 bool DecoderConnection::TestFaultsOn() const {

@@ -24,12 +24,15 @@ enum class DecoderAnswer { Reply, Closed, Lost, PastBudget, PastMemory };
 // the sound thread's never touch the window (the close ends the player, and with it the decoder).
 enum class WindowDuringWait { Answered, Untouched };
 
-// Bytes the player holds, as a descriptor the decoder can read and nobody can change; -1 (errno
-// set) when none can be made.
-int SealedBytes(const void* bytes, size_t size);
+// The test fault named by bytes beginning with kTestFaultPrefix (as a file a game ships), or
+// DecodeImage when they name none.
+DecoderRequestKind TestFaultKindOf(const void* bytes, size_t size);
 
 // The monotonic clock in milliseconds, for requests' deadlines.
 int64_t DecoderNowMs();
+// Bytes the player holds, as a descriptor the decoder can read and nobody can change; -1 (errno
+// set) when none can be made.
+int SealedBytes(const void* bytes, size_t size);
 
 class DecoderConnection {
 public:

@@ -8,6 +8,8 @@
 
 #include "platform/file_write.h"
 #include "platform/folder_handle.h"
+#include "platform/folder_index.h"
+#include "platform/owned_fd.h"
 
 namespace {
 
@@ -37,8 +39,16 @@ int OpenOwnRegularFile(const std::string& path) {
 }  // namespace
 
 bool AppendToRegularFile(const std::string& path, std::string_view bytes) {
+    // A file made here changes its folder: the folder's kept index is told, not read again.
+    std::string name;
+    const OwnedFd folder(OpenParentBeneath(path, name));
+    const struct timespec before = FolderChangeTime(folder.fd);
     const int fd = OpenOwnRegularFile(path);
     if (fd < 0) return false;
+    if (const struct timespec after = FolderChangeTime(folder.fd);
+        folder.fd >= 0 && (after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec)) {
+        NoteOwnChange(folder.fd, before, name);
+    }
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {

@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "decode/byte_source.h"
 #include "platform/folder_handle.h"
 #include "platform/folder_index.h"
 #include "platform/folder_names.h"
 #include "platform/owned_fd.h"
-#include "decode/byte_source.h"
 
 namespace {
 
@@ -371,7 +371,8 @@ bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entri
     if (fd.fd < 0) return false;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     size_t bytes = 0;
-    const FolderVisit read = VisitFolderNames(fd.fd, [&](const FolderName& entry) {
+    // The same read fills the folder's index: the lookups that follow a listing read it no more.
+    const FolderVisit read = VisitFolderNamesIndexing(fd.fd, folder, [&](const FolderName& entry) {
         if (bounds != nullptr && bounds->wanted && !bounds->wanted(entry.name)) return true;
         bytes += entry.name.size() + 1;
         if (bounds != nullptr && bytes > bounds->mostBytes) {

@@ -248,7 +248,9 @@ bool MakeFolder(const std::string& path) {
 
 bool RemoveEntry(const std::string& path, bool folder) {
     const ParentFolder parent(path);
-    return parent.fd >= 0 && ::unlinkat(parent.fd, parent.name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+    return parent.fd >= 0 && ChangeFolder(parent.fd, {}, [&] {
+               return ::unlinkat(parent.fd, parent.name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+           });
 }
 
 bool IsLinkEntry(const std::string& path) {

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,28 +67,47 @@ struct FolderId {
     auto operator<=>(const FolderId&) const = default;
 };
 
-// A name of the hashes-only form: its short hash and its place in the folder's read, or
-// kMadeSinceRead for a name the player made after the read.
-struct HashedName {
-    uint32_t hash = 0;
-    uint32_t ordinal = 0;
-    auto operator<=>(const HashedName&) const = default;
-};
-constexpr uint32_t kMadeSinceRead = UINT32_MAX;
 // Every this many names, the read's position is kept: a name is read again from the last one
 // before it, never from the folder's start.
-constexpr uint32_t kNamesPerCheckpoint = 256;
-// A read from a checkpoint looks this many names past where the name stood, in case the file
-// system placed a few more before it since.
-constexpr uint32_t kProbeSlack = 64;
+constexpr size_t kNamesPerCheckpoint = 128;
+// A read from a checkpoint looks this many names past its stretch, in case the file system placed
+// a few more before them since.
+constexpr size_t kProbeSlack = 64;
+// The short hashes of a huge folder in the order of the read, held in blocks of whole stretches:
+// they grow a block at a time, never copied, and each stretch lies in one piece.
+class StretchHashes {
+public:
+    void Add(uint32_t hash) {
+        if (count_ % kBlockHashes == 0) blocks_.push_back(std::make_unique<uint32_t[]>(kBlockHashes));
+        blocks_.back()[count_++ % kBlockHashes] = hash;
+    }
+    size_t Count() const { return count_; }
+    size_t Stretches() const { return (count_ + kNamesPerCheckpoint - 1) / kNamesPerCheckpoint; }
+    std::span<uint32_t> Stretch(size_t stretch) const {
+        const size_t start = stretch * kNamesPerCheckpoint;
+        return {blocks_[start / kBlockHashes].get() + start % kBlockHashes,
+                std::min(kNamesPerCheckpoint, count_ - start)};
+    }
+    size_t Bytes() const {
+        return blocks_.size() * kBlockHashes * sizeof(uint32_t) + blocks_.capacity() * sizeof(void*);
+    }
+
+private:
+    static constexpr size_t kBlockHashes = 64 * kNamesPerCheckpoint;
+    std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+    size_t count_ = 0;
+};
+
 // More names of one short hash than this (names that differ only by case, or made to collide)
 // are looked for by one read of the whole folder instead.
 constexpr size_t kMostProbes = 16;
 
 // One folder's names as read once. The full form holds the names and a table of them by the hash
 // of their lower-case form; the hashes-only form, for a folder whose names pass the budget, the
-// sorted short hashes with each name's place in the read; a folder past the bound on names holds
-// nothing.
+// short hashes in the order of the read, each stretch between two checkpoints sorted, so that a
+// name's stretch tells where to read it (4 bytes a name); a folder past the bound on names holds
+// nothing. The hashes grow a block at a time, never copied whole: a folder of a million names
+// never holds two copies of them, nor room it does not fill.
 struct KeptIndex {
     enum class Form { Full, HashesOnly, PastBound };
     Form form = Form::Full;
@@ -94,13 +116,18 @@ struct KeptIndex {
     std::string names;            // each followed by a zero byte
     size_t count = 0;             // the names in `names`
     std::vector<uint32_t> slots;  // open addressing: a name's offset + 1, 0 for an empty slot
-    std::vector<HashedName> hashes;
-    std::vector<long> checkpoints;  // the read's position before names 0, 256, 512 ...
+    StretchHashes hashes;
+    std::vector<uint32_t> madeSinceRead;  // the short hashes of names the player made since
+    std::vector<long> checkpoints;        // the read's position before names 0, 128, 256 ...
+    // The hashes-only form's last name found by a read and what it found: a game asks for one file
+    // several times in a row (whether it is there, its size, its bytes). Two names at most, left
+    // out of Bytes().
+    std::string lastAsked, lastFound;
     uint64_t lastUse = 0;
 
     size_t Bytes() const {
-        return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) +
-               hashes.capacity() * sizeof(HashedName) + checkpoints.capacity() * sizeof(long);
+        return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) + hashes.Bytes() +
+               madeSinceRead.capacity() * sizeof(uint32_t) + checkpoints.capacity() * sizeof(long);
     }
     std::string_view NameAt(uint32_t offset) const { return std::string_view(names.c_str() + offset); }
 };
@@ -118,12 +145,13 @@ struct KeptIndexes {
 
 KeptIndexes g_indexes;
 
-// The names in `index.names` gone over to their hashes, when they would pass the budget.
+// The names in `index.names` gone over to their hashes, when they would pass the budget. Their
+// hashes take no more room than the table the full form would have built for them, so the
+// change stays within the full form's bound.
 void KeepHashesOnly(KeptIndex& index) {
     index.form = KeptIndex::Form::HashesOnly;
-    uint32_t ordinal = 0;
     for (size_t at = 0; at < index.names.size(); at += index.NameAt(static_cast<uint32_t>(at)).size() + 1)
-        index.hashes.push_back({ShortHash(index.NameAt(static_cast<uint32_t>(at))), ordinal++});
+        index.hashes.Add(ShortHash(index.NameAt(static_cast<uint32_t>(at))));
     std::string().swap(index.names);
     std::vector<uint32_t>().swap(index.slots);
 }
@@ -154,19 +182,21 @@ void BuildSlots(KeptIndex& index) {
         AddSlot(index, static_cast<uint32_t>(at));
 }
 
-enum class IndexRead { Read, PastBound, Unreadable };
+enum class IndexRead { Read, PastBound, Unreadable, Stopped };
 
-IndexRead ReadIndex(int fd, KeptIndex& index) {
+// Reads the folder into `index`, handing each entry to `also` too when it is given (a search made
+// in the same read); past the bound on names only `also` goes on.
+IndexRead ReadIndex(int fd, KeptIndex& index, const std::function<bool(const FolderName&)>* also = nullptr) {
     size_t count = 0;
     const FolderVisit visit = VisitFolderNames(fd, [&](const FolderName& entry) {
-        if (count == kMostFolderNames) {
-            ++count;
-            return false;
+        if (also != nullptr && !(*also)(entry)) return false;
+        if (count >= kMostFolderNames) {
+            count = kMostFolderNames + 1;
+            return also != nullptr;
         }
-        const auto ordinal = static_cast<uint32_t>(count++);
-        if (ordinal % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
+        if (count++ % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
         if (index.form == KeptIndex::Form::HashesOnly) {
-            index.hashes.push_back({ShortHash(entry.name), ordinal});
+            index.hashes.Add(ShortHash(entry.name));
             return true;
         }
         index.names.append(entry.name);
@@ -174,16 +204,19 @@ IndexRead ReadIndex(int fd, KeptIndex& index) {
         if (index.names.capacity() + SlotCount(count) * sizeof(uint32_t) > kMostFullIndexBytes) KeepHashesOnly(index);
         return true;
     });
+    if (visit == FolderVisit::Stopped && (also != nullptr || count <= kMostFolderNames)) return IndexRead::Stopped;
+    if (visit == FolderVisit::Unreadable) return IndexRead::Unreadable;
     if (count > kMostFolderNames) return IndexRead::PastBound;
-    if (visit != FolderVisit::Whole) return IndexRead::Unreadable;
     if (index.form == KeptIndex::Form::Full) {
         index.names.shrink_to_fit();
         index.count = count;
         std::vector<long>().swap(index.checkpoints);
         BuildSlots(index);
     } else {
-        std::sort(index.hashes.begin(), index.hashes.end());
-        index.hashes.shrink_to_fit();
+        for (size_t stretch = 0; stretch < index.hashes.Stretches(); ++stretch) {
+            const std::span<uint32_t> hashes = index.hashes.Stretch(stretch);
+            std::sort(hashes.begin(), hashes.end());
+        }
         index.checkpoints.shrink_to_fit();
     }
     return IndexRead::Read;
@@ -217,37 +250,47 @@ struct Lookup {
     std::string name;
 };
 
-// The names equal to `name` but for case among those read from where `at` stood, up to the
-// name's place and a little past it; `met` tells whether one of them had its short hash, as the
-// index says one must while the folder is unchanged.
-void ProbeAt(int fd, const KeptIndex& index, const HashedName& at, const std::string& name, std::string& found,
-             bool& met) {
-    uint32_t left = at.ordinal % kNamesPerCheckpoint + kProbeSlack;
-    VisitFolderNamesFrom(fd, index.checkpoints[at.ordinal / kNamesPerCheckpoint], [&](const FolderName& entry) {
-        if (ShortHash(entry.name) == at.hash) met = true;
+// The names equal to `name` but for case among those read from the checkpoint of `stretch`, to
+// its end and a little past it; `met` tells whether one of them had the short hash `hash`, as
+// the index says one must while the folder is unchanged.
+void ProbeStretch(int fd, const KeptIndex& index, size_t stretch, uint32_t hash, const std::string& name,
+                  std::string& found, bool& met) {
+    size_t left = kNamesPerCheckpoint + kProbeSlack;
+    VisitFolderNamesFrom(fd, index.checkpoints[stretch], [&](const FolderName& entry) {
+        if (ShortHash(entry.name) == hash) met = true;
         if (EqualIgnoringCase(entry.name, name) && (found.empty() || entry.name < found)) found = entry.name;
         return left-- > 0;
     });
 }
 
-Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
+Lookup LookUp(int fd, KeptIndex& index, const std::string& name) {
     switch (index.form) {
         case KeptIndex::Form::PastBound: return {true, {}};
         case KeptIndex::Form::HashesOnly: {
+            if (name == index.lastAsked) return {true, index.lastFound};
             const uint32_t hash = ShortHash(name);
-            const auto first = std::lower_bound(index.hashes.begin(), index.hashes.end(), HashedName{hash, 0});
-            auto last = first;
-            while (last != index.hashes.end() && last->hash == hash) ++last;
-            if (first == last) return {index.missesTrusted, {}};
-            if (static_cast<size_t>(last - first) > kMostProbes || std::prev(last)->ordinal == kMadeSinceRead)
+            if (std::find(index.madeSinceRead.begin(), index.madeSinceRead.end(), hash) != index.madeSinceRead.end())
                 return {true, FindWhileReading(fd, name)};
-            // Each name that may be it, read where it stands: a short read, not the whole folder.
+            // The stretches that hold a name of its hash, each found by a search of its sorted hashes.
+            std::vector<size_t> stretches;
+            size_t matches = 0;
+            for (size_t stretch = 0; stretch < index.hashes.Stretches() && matches <= kMostProbes; ++stretch) {
+                const std::span<uint32_t> hashes = index.hashes.Stretch(stretch);
+                const auto [from, to] = std::equal_range(hashes.begin(), hashes.end(), hash);
+                matches += static_cast<size_t>(to - from);
+                if (from != to) stretches.push_back(stretch);
+            }
+            if (stretches.empty()) return {index.missesTrusted, {}};
+            if (matches > kMostProbes) return {true, FindWhileReading(fd, name)};
+            // Each stretch that may hold it, read from its checkpoint: a short read, not the whole folder.
             std::string found;
-            for (auto at = first; at != last; ++at) {
+            for (size_t stretch : stretches) {
                 bool met = false;
-                ProbeAt(fd, index, *at, name, found, met);
+                ProbeStretch(fd, index, stretch, hash, name, found, met);
                 if (!met) return {};  // changed since, within the time stamp's step: read again
             }
+            index.lastAsked = name;
+            index.lastFound = found;
             return {true, found};
         }
         case KeptIndex::Form::Full: break;
@@ -285,6 +328,47 @@ void ReportPastBound(const FolderId& id, const std::string& shown) {
 
 }  // namespace
 
+namespace {
+
+// The folder `fd` read afresh into an index, as it stands after `info` (its fstat before the
+// read), each entry handed to `also` too when given: Read when the index is whole, which the
+// caller keeps (g_indexes.lock held by then).
+struct FreshIndex {
+    IndexRead read = IndexRead::Unreadable;
+    KeptIndex index;
+    struct timespec readStart {};
+};
+
+FreshIndex ReadFreshIndex(int fd, const struct stat& info, const std::function<bool(const FolderName&)>* also) {
+    FreshIndex fresh;
+    clock_gettime(CLOCK_REALTIME, &fresh.readStart);
+    fresh.index.changed = info.st_ctim;
+    // A folder whose own size already passes the full index's (most file systems count its names'
+    // bytes in it) goes to hashes at once, without gathering names first.
+    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) fresh.index.form = KeptIndex::Form::HashesOnly;
+    fresh.read = ReadIndex(fd, fresh.index, also);
+    return fresh;
+}
+
+// Makes a freshly read index ready to keep: a folder past the bound holds nothing; whether its
+// misses may be trusted. Returns it, with its first use counted. Caller holds g_indexes.lock.
+KeptIndex FinishIndex(FreshIndex& fresh, const FolderId& id, const struct stat& info, const std::string& shown) {
+    if (fresh.read == IndexRead::PastBound) {
+        ReportPastBound(id, shown);
+        fresh.index = KeptIndex{};
+        fresh.index.form = KeptIndex::Form::PastBound;
+        fresh.index.changed = info.st_ctim;
+    }
+    const int64_t slack = info.st_ctim.tv_nsec != 0 ? kFineStampSlackNs : kCoarseStampSlackNs;
+    const auto own = g_indexes.ownChanges.find(id);
+    fresh.index.missesTrusted = Nanoseconds(fresh.readStart) - Nanoseconds(info.st_ctim) > slack ||
+                                (own != g_indexes.ownChanges.end() && SameTime(own->second, info.st_ctim));
+    fresh.index.lastUse = ++g_indexes.uses;
+    return std::move(fresh.index);
+}
+
+}  // namespace
+
 std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std::string& shown) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
@@ -299,30 +383,29 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
         }
         Forget(kept);
     }
-    struct timespec readStart {};
-    clock_gettime(CLOCK_REALTIME, &readStart);
-    KeptIndex index;
-    index.changed = info.st_ctim;
-    // A folder whose own size already passes the full index's (most file systems count its names'
-    // bytes in it) goes to hashes at once, without gathering names first.
-    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) index.form = KeptIndex::Form::HashesOnly;
-    const IndexRead read = ReadIndex(fd, index);
-    if (read == IndexRead::Unreadable) return {};
-    if (read == IndexRead::PastBound) {
-        ReportPastBound(id, shown);
-        index = KeptIndex{};
-        index.form = KeptIndex::Form::PastBound;
-        index.changed = info.st_ctim;
-    }
-    const int64_t slack = info.st_ctim.tv_nsec != 0 ? kFineStampSlackNs : kCoarseStampSlackNs;
-    const auto own = g_indexes.ownChanges.find(id);
-    index.missesTrusted = Nanoseconds(readStart) - Nanoseconds(info.st_ctim) > slack ||
-                          (own != g_indexes.ownChanges.end() && SameTime(own->second, info.st_ctim));
-    index.lastUse = ++g_indexes.uses;
+    FreshIndex fresh = ReadFreshIndex(fd, info, nullptr);
+    if (fresh.read != IndexRead::Read && fresh.read != IndexRead::PastBound) return {};
+    KeptIndex index = FinishIndex(fresh, id, info, shown);
     // Freshly read, what it says holds now, whether later lookups may trust its misses or not.
     std::string found = LookUp(fd, index, name).name;
     Keep(id, std::move(index));
     return found;
+}
+
+FolderVisit VisitFolderNamesIndexing(int fd, const std::string& shown,
+                                     const std::function<bool(const FolderName&)>& visit) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return VisitFolderNames(fd, visit);
+    // Read without the lock: `visit` may take long, and an index read before a change is told
+    // by its change time when it is looked at.
+    FreshIndex fresh = ReadFreshIndex(fd, info, &visit);
+    if (fresh.read == IndexRead::Stopped) return FolderVisit::Stopped;
+    if (fresh.read == IndexRead::Unreadable) return FolderVisit::Unreadable;
+    const FolderId id{info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> guard(g_indexes.lock);
+    if (const auto kept = g_indexes.kept.find(id); kept != g_indexes.kept.end()) Forget(kept);
+    Keep(id, FinishIndex(fresh, id, info, shown));
+    return FolderVisit::Whole;
 }
 
 struct timespec FolderChangeTime(int fd) {
@@ -344,9 +427,9 @@ void NoteOwnChange(int fd, const struct timespec& before, const std::string& mad
     KeptIndex index = std::move(kept->second);
     Forget(kept);
     index.changed = info.st_ctim;
+    index.lastAsked.clear();  // made or removed since
     if (!made.empty() && index.form == KeptIndex::Form::HashesOnly) {
-        const HashedName added{ShortHash(made), kMadeSinceRead};
-        index.hashes.insert(std::upper_bound(index.hashes.begin(), index.hashes.end(), added), added);
+        index.madeSinceRead.push_back(ShortHash(made));
     } else if (!made.empty() && index.form == KeptIndex::Form::Full) {
         const auto offset = static_cast<uint32_t>(index.names.size());
         index.names.append(made);

@@ -9,9 +9,12 @@
 // kMostFolderNames names is not read: only names spelled as on disk are found there, and a line
 // on standard error says so once. Every read of a folder looks at the close (VisitFolderNames).
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <time.h>
+
+#include "platform/folder_names.h"
 
 // What the kept indexes may hold together, and one folder's full index (its names and table),
 // also while it is being read.
@@ -22,6 +25,11 @@ inline constexpr size_t kMostFullIndexBytes = size_t{12} << 20;
 // names that differ only by case, the smallest), or empty when there is none, the folder cannot
 // be read, or the close cut the read short. `shown` names the folder in a report.
 std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std::string& shown);
+// Hands the entries of the open folder `fd` to `visit` as VisitFolderNames does, and fills the
+// folder's kept index in the same read, so that a search of a folder and the lookups in it that
+// follow cost one read. The index is kept only when the read went to the end.
+FolderVisit VisitFolderNamesIndexing(int fd, const std::string& shown,
+                                     const std::function<bool(const FolderName&)>& visit);
 // The change time of the open folder `fd` (zero when unknown), taken right before a change the
 // player makes there, for NoteOwnChange.
 struct timespec FolderChangeTime(int fd);

@@ -75,6 +75,9 @@ struct Pad {
     SDL_Joystick* joystick = nullptr;
     SDL_JoystickID id = -1;
     double deadZone = 0.35;
+    // Buttons (the controller's numbering, or the joystick's) that went down since the last
+    // take, and those of them already let go, as for the keys.
+    uint32_t untaken = 0, tapped = 0;
 };
 
 struct Finger {
@@ -172,7 +175,9 @@ int PadTypeOf(const Pad& pad) {
 
 void ReadController(const Pad& pad, PadState& out) {
     SDL_GameController* c = pad.controller;
-    auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+    auto button = [c, &pad](SDL_GameControllerButton b) {
+        return SDL_GameControllerGetButton(c, b) != 0 || ((pad.tapped >> b) & 1) != 0;
+    };
     auto axis = [c](SDL_GameControllerAxis a) { return static_cast<int>(SDL_GameControllerGetAxis(c, a)); };
     const int type = PadTypeOf(pad);
     const bool playStation = type >= kPadDualShock3 && type <= kPadDualSense;
@@ -259,7 +264,8 @@ void ReadJoystick(const Pad& pad, PadState& out) {
     const int hatCount = std::min(SDL_JoystickNumHats(j), 4);
     for (int i = 0; i < hatCount; ++i) out.hats[i] = HatAngle(SDL_JoystickGetHat(j, i));
     const int buttonCount = std::min(SDL_JoystickNumButtons(j), kPadButtonCount);
-    for (int i = 0; i < buttonCount; ++i) out.buttons[i] = SDL_JoystickGetButton(j, i) ? 128 : 0;
+    for (int i = 0; i < buttonCount; ++i)
+        out.buttons[i] = SDL_JoystickGetButton(j, i) || ((pad.tapped >> i) & 1) ? 128 : 0;
 }
 
 void SetMouseFromWindow(int windowX, int windowY) {
@@ -295,6 +301,19 @@ void SetKey(int index, bool down) {
     g_input.keys[index] = down ? 1 : 0;
     if (down) g_input.keysUntaken[index] = 1;
     else if (g_input.keysUntaken[index]) g_input.keysTapped[index] = 1;
+}
+
+// A pad button's event: `controller` tells which numbering it uses, so each pad counts its
+// buttons once (a controller's also arrive as joystick events).
+void SetPadButton(SDL_JoystickID id, int button, bool down, bool controller) {
+    if (button < 0 || button >= 32) return;
+    for (int i = 0; i < g_input.padCount; ++i) {
+        Pad& pad = g_input.pads[i];
+        if (pad.id != id || (pad.controller != nullptr) != controller) continue;
+        const uint32_t bit = uint32_t{1} << button;
+        if (down) pad.untaken |= bit;
+        else pad.tapped |= pad.untaken & bit;
+    }
 }
 
 void SetMouseButton(int bit, bool down) {
@@ -373,6 +392,14 @@ void HandleInputEvent(const SDL_Event& event) {
             break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED: RebuildPads(); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            SetPadButton(event.cbutton.which, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN, true);
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            SetPadButton(event.jbutton.which, event.jbutton.button, event.type == SDL_JOYBUTTONDOWN, false);
+            break;
         default: break;
     }
 }
@@ -395,6 +422,10 @@ bool GetPadState(int pad, PadState& out) {
     else ReadJoystick(*found, out);
     for (int* axis : {&out.x, &out.y, &out.z, &out.rx, &out.ry, &out.rz}) *axis = ApplyDeadZone(*axis, found->deadZone);
     return true;
+}
+
+void TakePadTaps() {
+    for (int i = 0; i < g_input.padCount; ++i) g_input.pads[i].untaken = g_input.pads[i].tapped = 0;
 }
 
 uint32_t GetPadBits(int pad) {

@@ -64,8 +64,11 @@ struct PadState {
 };
 
 int GetPadCount();
-// False (and a cleared state) when there is no such pad.
+// False (and a cleared state) when there is no such pad. A button pressed and let go since the
+// last TakePadTaps reads as held, so a tap between two updates is not lost.
 bool GetPadState(int pad, PadState& out);
+// Ends the update's reads of the pads: taps seen so far stop reading as held.
+void TakePadTaps();
 // Directions (left stick beyond the dead zone, first hat or d-pad) and buttons 1-28.
 uint32_t GetPadBits(int pad);
 // A PadType value; -1 when there is no such pad.

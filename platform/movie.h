@@ -1,30 +1,21 @@
 #pragma once
-// Movies as images: an Ogg Theora file decoded into an image handle that shows the current frame
-// (its sub-images show parts of it). The movie clock runs only through AdvanceMovies, so frames
-// follow game frames rather than wall time and are the same in every run. A Vorbis or Opus track
-// in the file plays as a sound that follows the clock (caught up when it drifts).
+// Movies as images: an Ogg Theora file decoded, in the decoder process, into an image handle
+// that shows the current frame (its sub-images show parts of it). The movie clock runs only
+// through AdvanceMovies, so frames follow game frames rather than wall time and are the same in
+// every run. A Vorbis or Opus track in the file plays as a sound that follows the clock (caught
+// up when it drifts). A movie the decoder fails on (past a request's budget, a crash, its memory)
+// ends at the frame it shows, or is refused at its load.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "decode/movie_bounds.h"
 
 // A movie image holding frame 0, or -1 when the bytes are no Theora movie (damaged, truncated or
 // of another kind); `error` (when given) says why.
 int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error = nullptr);
 // True when the bytes begin as an Ogg file does.
 bool IsOggData(const void* bytes, size_t size);
-// Movies whose coded frame is wider or taller than this are refused before any memory is taken
-// for them. A 4K movie fits; a frame of twice the side took the decoder's allocation and first
-// frame seconds each, which no close could cut short.
-constexpr int kMaxMovieSide = 4096;
-// Frame rates a movie may declare, in frames a second: no movie is made faster than 240, and a
-// rate past it (a header claiming a million) would ask for thousands of frames a game frame. The
-// slowest, a frame an hour, keeps the clock's sums within 64 bits.
-constexpr int kMaxMovieFramesPerSecond = 240;
-constexpr int kMinMovieFramesPerHour = 1;
-// What one call decodes at most: this many frames of the largest size (more of smaller ones). A
-// movie whose clock runs ahead of its decoder waits for it, catching up a few frames a game
-// frame, and the close is looked at between frames.
-constexpr int kMaxMovieFramesAtOnce = 4;
 // The frame size a refused movie's header claims, when that size was why it was refused.
 struct MovieFrameRefusal {
     int width = 0, height = 0;
@@ -59,9 +50,10 @@ int64_t GetMovieFrameTime(int image);
 int GetMovieFrameCount(int image);
 // Advances the clock of every playing movie by `milliseconds` times its speed and shows the frame
 // due; a movie that reaches its end stops there. Movies whose image was released are dropped.
-// A movie that shows an earlier frame than its clock's (its decoder behind, after a seek or at
-// too high a rate) decodes on towards it first, within the bound above, its clock standing.
-// Seeks, too, decode within that bound, and the rest follows here.
+// A movie that shows an earlier frame than its clock's (its decoder behind, after a seek, at too
+// high a rate, or opened again in a new decoder) decodes on towards it first, within
+// kMaxMovieFramesAtOnce, its clock standing. Seeks, too, decode within that bound, and the rest
+// follows here.
 void AdvanceMovies(double milliseconds);
 // Number of movies held (tests).
 int CountMovies();

@@ -1,263 +1,57 @@
-// Ogg Theora movies decoded with libtheora over libogg into image handles.
+// Ogg Theora movies as image handles: decoded in the decoder process (platform/movie_apart.h),
+// each frame copied into the image that shows it.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include <ogg/ogg.h>
-#include <theora/theoradec.h>
+#include <unistd.h>
 
+#include "platform/decoder_connection.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/graphics_internal.h"
 #include "platform/image_files.h"
 #include "platform/log.h"
 #include "platform/movie.h"
+#include "platform/movie_apart.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "decode/ogg_pages.h"
 
 namespace {
 
-// The decoder's buffers grow with the coded frame, whatever the picture it holds.
-constexpr uint32_t kMaxSide = kMaxMovieSide;
-// Coded pixels one call may decode, and what a frame costs at least, so that a stream of tiny or
-// empty frames is bounded as well.
-constexpr uint64_t kPixelsAtOnce = uint64_t{kMaxMovieFramesAtOnce} * kMaxSide * kMaxSide;
-constexpr uint64_t kLeastFramePixels = 256 * 256;
-
-// The Theora stream of an Ogg file in memory, decoded frame by frame from its start.
-class TheoraReader {
+// A movie handed to the decoder: its number there and its file as a descriptor the player keeps,
+// so that a decoder started again can be handed it once more. The decoder lets it go with it.
+class MovieInDecoder {
 public:
-    TheoraReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size), pages_(bytes, size) {
-        th_info_init(&info_);
-        th_comment_init(&comment_);
+    MovieInDecoder() = default;
+    MovieInDecoder(uint32_t number, int fd) : number_(number), fd_(fd) {}
+    ~MovieInDecoder() {
+        if (number_ != 0) CloseMovieApart(number_);
+        if (fd_ >= 0) close(fd_);
     }
-    ~TheoraReader() {
-        if (decoder_) th_decode_free(decoder_);
-        if (setup_) th_setup_free(setup_);
-        if (haveStream_) ogg_stream_clear(&stream_);
-        th_comment_clear(&comment_);
-        th_info_clear(&info_);
+    MovieInDecoder(MovieInDecoder&& other) noexcept
+        : number_(std::exchange(other.number_, 0)), fd_(std::exchange(other.fd_, -1)) {}
+    MovieInDecoder& operator=(MovieInDecoder&& other) noexcept {
+        std::swap(number_, other.number_);
+        std::swap(fd_, other.fd_);
+        return *this;
     }
-    TheoraReader(const TheoraReader&) = delete;
-    TheoraReader& operator=(const TheoraReader&) = delete;
-
-    // Reads up to the first frame's data. False with `error` set when there is no usable stream.
-    bool Open(std::string& error) {
-        if (!FindTheoraStream()) {
-            error = "no Theora video stream";
-            return false;
-        }
-        ogg_packet packet;
-        for (;;) {
-            if (!NextPacket(packet)) {
-                error = "the Theora headers are incomplete";
-                return false;
-            }
-            int r = th_decode_headerin(&info_, &comment_, &setup_, &packet);
-            if (r < 0) {
-                error = "the Theora headers are damaged";
-                return false;
-            }
-            if (r == 0) break;
-        }
-        if (FrameTooLarge()) {
-            error = "the Theora frame of " + std::to_string(info_.frame_width) + "x" +
-                    std::to_string(info_.frame_height) + " is past the limit of " + std::to_string(kMaxSide) +
-                    " pixels a side";
-            return false;
-        }
-        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_x + info_.pic_width > info_.frame_width ||
-            info_.pic_y + info_.pic_height > info_.frame_height || !RateWithinBounds()) {
-            error = "the Theora picture size or frame rate (" + std::to_string(info_.fps_numerator) + "/" +
-                    std::to_string(info_.fps_denominator) + " a second) is out of range";
-            return false;
-        }
-        decoder_ = th_decode_alloc(&info_, setup_);
-        if (!decoder_) {
-            error = "the Theora decoder refused the stream";
-            return false;
-        }
-        pending_ = packet;  // the first data packet, still held by the stream
-        havePending_ = true;
-        return true;
-    }
-
-    // Decodes the next frame; false at the end of the stream or at damage.
-    bool Next() {
-        if (!decoder_) return false;
-        ogg_packet packet;
-        if (havePending_) {
-            packet = pending_;
-            havePending_ = false;
-        } else if (!NextPacket(packet)) {
-            return false;
-        }
-        ogg_int64_t granule = 0;
-        int r = th_decode_packetin(decoder_, &packet, &granule);
-        return r == 0 || r == TH_DUPFRAME;
-    }
-
-    // Writes the last decoded frame into `store` as opaque RGB; false when there is none, or when
-    // the window closed on the way (the store then holds parts of two frames).
-    bool Convert(PixelStore& store) {
-        th_ycbcr_buffer planes;
-        if (th_decode_ycbcr_out(decoder_, planes) != 0) return false;
-        const ConversionTables& t = Tables();
-        const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
-        const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
-        for (uint32_t y = 0; y < info_.pic_height; ++y) {
-            if (y % 256 == 255 && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return false;
-            // Rows of the planes run from the top here: libtheora gives a positive stride.
-            const uint32_t fy = info_.pic_y + y;
-            const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride + info_.pic_x;
-            const unsigned char* cb = planes[1].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[1].stride;
-            const unsigned char* cr = planes[2].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[2].stride;
-            uint32_t* out = store.pixels.data() + static_cast<size_t>(y) * store.width;
-            for (uint32_t x = 0; x < info_.pic_width; ++x) {
-                const uint32_t c = (info_.pic_x + x) >> xShift;
-                const int luma = t.luma[row[x]], u = cb[c], v = cr[c];
-                out[x] = 0xFF000000u | t.Clamp(luma + t.redV[v]) << 16 |
-                         t.Clamp(luma - t.greenU[u] - t.greenV[v]) << 8 | t.Clamp(luma + t.blueU[u]);
-            }
-        }
-        MarkWritten(store);
-        return true;
-    }
-
-    const th_info& Info() const { return info_; }
-    // What decoding one frame costs against kPixelsAtOnce.
-    uint64_t FrameCost() const {
-        return std::max<uint64_t>(uint64_t{info_.frame_width} * info_.frame_height, kLeastFramePixels);
-    }
-    // The headers read claim a coded frame past the side limit.
-    bool FrameTooLarge() const { return info_.frame_width > kMaxSide || info_.frame_height > kMaxSide; }
-    // The last frame number that a page of the stream reaches, from its granule positions; -1 when none.
-    ogg_int64_t LastFrame() const {
-        ogg_int64_t last = -1;
-        WalkOggPages(bytes_, size_, [&](ogg_page& page) {
-            const ogg_int64_t granule = ogg_page_granulepos(&page);
-            if (ogg_page_serialno(&page) == serial_ && granule >= 0) {
-                last = std::max(last, th_granule_frame(decoder_, granule));
-            }
-            return true;
-        });
-        return last;
-    }
+    uint32_t number() const { return number_; }
+    int fd() const { return fd_; }
 
 private:
-    bool RateWithinBounds() const {
-        const uint64_t numerator = info_.fps_numerator, denominator = info_.fps_denominator;
-        return numerator > 0 && denominator > 0 && numerator <= denominator * kMaxMovieFramesPerSecond &&
-               numerator * 3600 >= denominator * kMinMovieFramesPerHour;
-    }
-
-    // Exact whole-number BT.601 conversion (video levels), so frames are the same on every machine:
-    // value = (298 (Y - 16) + 128 + chroma term) >> 8, each term looked up.
-    struct ConversionTables {
-        int luma[256], redV[256], greenU[256], greenV[256], blueU[256];
-        static uint32_t Clamp(int v) { return static_cast<uint32_t>(std::clamp(v >> 8, 0, 255)); }
-    };
-    static const ConversionTables& Tables() {
-        static const ConversionTables tables = [] {
-            ConversionTables t{};
-            for (int i = 0; i < 256; ++i) {
-                t.luma[i] = 298 * (i - 16) + 128;
-                t.redV[i] = 409 * (i - 128);
-                t.greenU[i] = 100 * (i - 128);
-                t.greenV[i] = 208 * (i - 128);
-                t.blueU[i] = 516 * (i - 128);
-            }
-            return t;
-        }();
-        return tables;
-    }
-
-    // The first logical stream whose first packet is a Theora header.
-    bool FindTheoraStream() {
-        ogg_page page;
-        while (pages_.Next(page)) {
-            if (!ogg_page_bos(&page)) return false;  // the streams' first pages come first
-            ogg_stream_state stream;
-            ogg_stream_init(&stream, ogg_page_serialno(&page));
-            ogg_packet packet;
-            th_info info;
-            th_comment comment;
-            th_info_init(&info);
-            th_comment_init(&comment);
-            th_setup_info* setup = nullptr;
-            bool theora = ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
-                          th_decode_headerin(&info, &comment, &setup, &packet) > 0;
-            if (setup) th_setup_free(setup);
-            th_comment_clear(&comment);
-            th_info_clear(&info);
-            ogg_stream_clear(&stream);
-            if (theora) {
-                serial_ = ogg_page_serialno(&page);
-                ogg_stream_init(&stream_, serial_);
-                haveStream_ = true;
-                ogg_stream_pagein(&stream_, &page);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The next packet of the Theora stream; pages of other streams are passed over.
-    bool NextPacket(ogg_packet& packet) {
-        for (;;) {
-            int r = ogg_stream_packetout(&stream_, &packet);
-            if (r == 1) return true;
-            if (r < 0) return false;  // a gap: data are missing
-            ogg_page page;
-            if (!pages_.Next(page)) return false;
-            if (ogg_page_serialno(&page) == serial_ && ogg_stream_pagein(&stream_, &page) != 0) return false;
-        }
-    }
-
-    const uint8_t* bytes_;
-    size_t size_;
-    OggPageReader pages_;
-    ogg_stream_state stream_;
-    bool haveStream_ = false;
-    int serial_ = 0;
-    th_info info_;
-    th_comment comment_;
-    th_setup_info* setup_ = nullptr;
-    th_dec_ctx* decoder_ = nullptr;
-    ogg_packet pending_{};
-    bool havePending_ = false;
+    uint32_t number_ = 0;
+    int fd_ = -1;
 };
 
-// The pages of the file's Vorbis or Opus stream, which make an Ogg file of their own; empty when
-// the movie has no sound.
-std::vector<uint8_t> SoundTrack(const uint8_t* bytes, size_t size) {
-    std::vector<uint8_t> track;
-    bool found = false;
-    int serial = 0;
-    WalkOggPages(bytes, size, [&](ogg_page& page) {
-        if (!found && ogg_page_bos(&page) && page.body_len >= 8 &&
-            (std::memcmp(page.body, "\x01vorbis", 7) == 0 || std::memcmp(page.body, "OpusHead", 8) == 0)) {
-            found = true;
-            serial = ogg_page_serialno(&page);
-        }
-        if (found && ogg_page_serialno(&page) == serial) {
-            track.insert(track.end(), page.header, page.header + page.header_len);
-            track.insert(track.end(), page.body, page.body + page.body_len);
-        }
-        return true;
-    });
-    return track;
-}
-
 struct Movie {
-    std::shared_ptr<std::vector<uint8_t>> bytes;
-    std::unique_ptr<TheoraReader> reader;
+    MovieInDecoder decoder;
     std::shared_ptr<PixelStore> store;  // held, so a released handle can never match a new image's store
-    int decoded = -1;                   // frame number the reader has reached
+    int decoded = -1;                   // frame number the decoder has reached
     int shown = -1;                     // frame number in the store
     int frames = 0;
     int64_t frameTime = 0;  // microseconds
@@ -265,8 +59,10 @@ struct Movie {
     double speed = 1;
     int volume = 10000;
     bool playing = false;
-    int sound = -1;     // the sound track's handle, or -1
-    int soundRate = 0;  // its rate in Hz at speed 1
+    bool failed = false;  // the decoder failed on it: it ends at the frame it shows
+    int sound = -1;       // the sound track's handle, or -1
+    int soundRate = 0;    // its rate in Hz at speed 1
+    DecoderRequestKind plantedFault = DecoderRequestKind::DecodeImage;  // tests
 
     int64_t Duration() const { return frameTime * frames; }
 
@@ -290,30 +86,36 @@ struct Movie {
         return std::clamp<int64_t>(static_cast<int64_t>(clock) / frameTime, 0, std::max(frames - 1, 0));
     }
 
-    // Decodes towards `frame` (from the start when it lies behind) and shows the last frame
-    // decoded: at most kPixelsAtOnce of frames, and none more once the window is closing. A
-    // stream that ends early or is damaged stops at its last good frame, which becomes the
-    // movie's end.
+    // Asks the decoder to decode towards `frame` (from the start when it lies behind) and shows
+    // the last frame decoded. A stream that ends early or is damaged stops at its last good
+    // frame, which becomes the movie's end; a movie the decoder failed on ends at the frame shown.
     void Show(int64_t frame) {
-        frame = std::clamp<int64_t>(frame, 0, std::max(frames - 1, 0));
-        if (frame < decoded) {
-            reader = std::make_unique<TheoraReader>(bytes->data(), bytes->size());
-            std::string ignored;
-            decoded = -1;
-            if (!reader->Open(ignored)) frames = 1;
-        }
-        const uint64_t cost = reader->FrameCost();
-        for (uint64_t spent = 0; decoded < frame && spent + cost <= kPixelsAtOnce; spent += cost) {
-            if (spent > 0 && ProcessMessagesIfDue(kAnswerIntervalMs) != 0) break;
-            if (!reader->Next()) {
-                frames = std::max(decoded + 1, 1);
-                break;
-            }
-            ++decoded;
-        }
-        if (decoded >= 0 && decoded != shown) {
+        if (failed) return;
+        MovieFrameWanted wanted;
+        wanted.movie = decoder.number();
+        wanted.fd = decoder.fd();
+        wanted.frame = std::clamp<int64_t>(frame, 0, std::max(frames - 1, 0));
+        wanted.shown = shown;
+        wanted.width = store->width;
+        wanted.height = store->height;
+        wanted.plantedFault = plantedFault;
+        wanted.target = [this]() -> std::vector<uint32_t>& {
             FinishDrawBatchFor(store.get());
-            if (reader->Convert(*store)) shown = decoded;
+            return store->pixels;
+        };
+        const MovieFrameAnswer answer = DecodeMovieFrameApart(wanted);
+        if (answer.fault != ImageLoadFault::None) {
+            MarkWritten(*store);  // the frame may have been taken out partly
+            failed = true;
+            decoded = shown;
+            frames = std::max(shown + 1, 1);
+            return;
+        }
+        decoded = static_cast<int>(answer.done.decoded);
+        if (answer.done.ended) frames = std::max(decoded + 1, 1);
+        if (answer.done.written) {
+            shown = decoded;
+            MarkWritten(*store);
         }
     }
 };
@@ -334,10 +136,9 @@ Movie* FindMovie(int image) {
     return &it->second;
 }
 
-// The store of a movie's frames, made a part at a time with looks at the close (after the
-// decoder's own allocation, and between parts: a frame of the largest size takes a while to make
-// on a busy machine); nullptr once the window closes or when memory is short. The first frame
-// fills it before it is shown.
+// The store of a movie's frames, made a part at a time with looks at the close between parts (a
+// frame of the largest size takes a while to make on a busy machine); nullptr once the window
+// closes or when memory is short. The first frame fills it before it is shown.
 std::shared_ptr<PixelStore> FrameStore(int width, int height) {
     if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return nullptr;
     DecodedImage frame;
@@ -351,48 +152,70 @@ std::shared_ptr<PixelStore> FrameStore(int width, int height) {
     return store;
 }
 
+// The decoder's word on the movie, checked: a picture within the side bound, a rate within the
+// bounds, at least one frame.
+bool MovieHeaderFits(const MovieOpenAnswer& answer) {
+    const MovieOpened& o = answer.opened;
+    const uint64_t numerator = o.rateNumerator, denominator = o.rateDenominator;
+    return answer.width > 0 && answer.height > 0 && answer.width <= kMaxMovieSide && answer.height <= kMaxMovieSide &&
+           numerator > 0 && denominator > 0 && numerator <= denominator * kMaxMovieFramesPerSecond &&
+           numerator * 3600 >= denominator * kMinMovieFramesPerHour;
+}
+
+// The movie's frame size and rate from the decoder, and its first frame; why not, else.
+std::string OpenInDecoder(Movie& movie, MovieFrameRefusal* refused, int64_t maxPixels) {
+    const MovieOpenAnswer answer = OpenMovieApart(movie.decoder.number(), movie.decoder.fd());
+    if (answer.fault != ImageLoadFault::None) {
+        if (answer.fault != ImageLoadFault::TooLarge) return answer.why;
+        if (refused) {
+            refused->width = std::max(answer.width, 0);
+            refused->height = std::max(answer.height, 0);
+        }
+        return "the Theora frame of " + std::to_string(answer.width) + "x" + std::to_string(answer.height) +
+               " is past the limit of " + std::to_string(kMaxMovieSide) + " pixels a side";
+    }
+    if (!MovieHeaderFits(answer)) return "the decoder's answer is out of range";
+    if (int64_t{answer.width} * answer.height > maxPixels) {
+        if (refused) refused->pastRoom = true;
+        return "the frame is past the room left";
+    }
+    const MovieOpened& o = answer.opened;
+    movie.frameTime = std::max<int64_t>(1, int64_t{1000000} * o.rateDenominator / o.rateNumerator);
+    movie.frames = static_cast<int>(std::clamp<int64_t>(o.frames, 0, INT32_MAX / 2));
+    movie.store = FrameStore(answer.width, answer.height);
+    if (!movie.store) return IsWindowClosing() ? "the window is closing" : "no memory for the frame";
+    if (movie.frames < 1) return "the movie holds no frame";
+    movie.Show(0);
+    if (movie.shown != 0) return "the first frame cannot be decoded";
+    // A sound track that does not decode leaves a silent movie.
+    std::vector<uint8_t> track;
+    if (o.trackBytes > 0 && MovieTrackApart(movie.decoder.number(), o.trackBytes, track))
+        movie.sound = CreateSoundFromMemory(track.data(), track.size(), false);
+    if (movie.sound != -1) movie.soundRate = GetSoundFrequency(movie.sound);
+    return "";
+}
+
 int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefusal* refused, int64_t maxPixels) {
     std::string why;
     Movie movie;
-    movie.bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
-                                                         static_cast<const uint8_t*>(bytes) + size);
-    movie.reader = std::make_unique<TheoraReader>(movie.bytes->data(), movie.bytes->size());
     if (!IsOggData(bytes, size)) {
         why = "not an Ogg file";
-    } else if (movie.reader->Open(why)) {
-        const th_info& info = movie.reader->Info();
-        if (int64_t{info.pic_width} * info.pic_height > maxPixels) {
-            if (refused) refused->pastRoom = true;
-            if (error) *error = "the frame is past the room left";
-            return -1;
-        }
-        movie.frameTime = std::max<int64_t>(1, int64_t{1000000} * info.fps_denominator / info.fps_numerator);
-        movie.frames = static_cast<int>(std::min<ogg_int64_t>(movie.reader->LastFrame() + 1, INT32_MAX / 2));
-        movie.store = FrameStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height));
-        if (!movie.store) {
-            why = IsWindowClosing() ? "the window is closing" : "no memory for the frame";
-        } else if (movie.frames < 1) {
-            why = "the movie holds no frame";
-        } else {
-            movie.Show(0);
-            if (movie.shown != 0) why = "the first frame cannot be decoded";
-        }
+    } else {
+        const int fd = SealedBytes(bytes, size);
+        movie.decoder = MovieInDecoder(NextMovieNumber(), fd);
+        movie.plantedFault = MovieFaultPlantedForTests(bytes, size);
+        why = fd < 0 ? "the movie cannot be handed to its decoder" : OpenInDecoder(movie, refused, maxPixels);
     }
     if (!why.empty()) {
         if (error) *error = why;
-        if (refused && movie.reader->FrameTooLarge()) {
-            refused->width = static_cast<int>(std::min<uint32_t>(movie.reader->Info().frame_width, INT32_MAX));
-            refused->height = static_cast<int>(std::min<uint32_t>(movie.reader->Info().frame_height, INT32_MAX));
-        }
         return -1;
     }
     const int width = movie.store->width, height = movie.store->height;
     int image = AddImage(movie.store, 0, 0, width, height);
-    if (image == -1) return -1;
-    const std::vector<uint8_t> track = SoundTrack(movie.bytes->data(), movie.bytes->size());
-    // A sound track that does not decode leaves a silent movie.
-    if (!track.empty()) movie.sound = CreateSoundFromMemory(track.data(), track.size(), false);
-    if (movie.sound != -1) movie.soundRate = GetSoundFrequency(movie.sound);
+    if (image == -1) {
+        if (movie.sound != -1) DeleteSound(movie.sound);
+        return -1;
+    }
     g_Movies[image] = std::move(movie);
     return image;
 }
@@ -402,7 +225,7 @@ int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefu
 bool IsOggData(const void* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0; }
 
 int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
-    return LoadMovie(bytes, size, error, nullptr, int64_t{kMaxSide} * kMaxSide);
+    return LoadMovie(bytes, size, error, nullptr, int64_t{kMaxMovieSide} * kMaxMovieSide);
 }
 
 int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused, int64_t maxPixels) {

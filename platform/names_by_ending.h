@@ -2,6 +2,7 @@
 // One read of a folder that keeps only the names some search wants, told by their endings: the
 // start reads each of its folders once this way and every search of the start takes its names
 // from the record, so a folder of a million other names costs one read and holds none of them.
+// The same read fills the folder's index (ListGameFolder), so the lookups there read it no more.
 #include <string>
 #include <vector>
 

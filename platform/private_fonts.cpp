@@ -7,12 +7,8 @@
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
-// fcfreetype.h needs both headers above.
-#include <fontconfig/fcfreetype.h>
-
+#include "platform/font_face_client.h"
 #include "platform/font_stream.h"
 #include "platform/private_font_set.h"
 #include "platform/window.h"
@@ -34,42 +30,51 @@ PrivateFonts g_privateFonts;
 
 bool CloseAsked() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
 
-// Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
-// reads none.
-bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& path) {
-    BoundedFontLibrary library;
-    if (!library.library) return false;
-    int added = 0;
-    FT_Long count = 1;
-    FT_Long index = 0;
-    bool bounded = false;  // the faces' bound or the glyphs' was met
-    for (; index < count && !CloseAsked(); ++index) {
-        if (g_privateFonts.facesTried >= kMaxPrivateFontFaces) {
-            bounded = true;
-            break;
-        }
+// Whether a reading keeps within what it was allowed: the decoder's word is checked.
+bool KeptWithin(const FontFacesRead& read, const FontFaceBounds& bounds) {
+    if (read.tried < 0 || read.tried > bounds.facesLeft || read.glyphs < 0 || read.glyphs > bounds.glyphsLeft)
+        return false;
+    if (read.reached < 0 || read.count < 0 || read.faces.size() > static_cast<size_t>(read.tried)) return false;
+    return std::all_of(read.faces.begin(), read.faces.end(),
+                       [&](const FontFaceRead& face) { return face.index < read.reached; });
+}
+
+// The face's pattern as fontconfig's text gives it, its file and index set here; nullptr when
+// the text does not parse.
+FcPattern* FacePattern(const FontFaceRead& face, const std::string& path) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face.pattern.c_str()));
+    if (!pattern) return nullptr;
+    FcPatternDel(pattern, FC_FILE);
+    FcPatternDel(pattern, FC_INDEX);
+    if (!FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str())) ||
+        !FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(face.index))) {
+        FcPatternDestroy(pattern);
+        return nullptr;
+    }
+    return pattern;
+}
+
+// Adds the pattern of every face in `file` to the set, within the bounds; false when none is
+// read. The faces are read in the decoder: a file it cannot read, or one past its budget, is
+// refused as a file that holds no font.
+bool AddFaces(const FontFile& file, const std::string& path) {
+    const FontSource source = file.Source();
+    const FontFaceBounds bounds{kMaxPrivateFontFaces - g_privateFonts.facesTried,
+                                kMaxPrivateFontGlyphs - g_privateFonts.glyphsRead, source.shownFaces};
+    FontFacesRead read;
+    if (bounds.facesLeft <= 0) {
+        read.bounded = true;
+        read.count = 1;
+    } else if (!ReadFontFacesApart(file, bounds, read) || !KeptWithin(read, bounds)) {
         ++g_privateFonts.facesTried;
-        FontStream stream;
-        stream.answersWindow = true;
-        FT_Face face = nullptr;
-        const int refusals = library.refusals;
-        if (OpenStreamFace(library.library, file, index, stream, face) != 0) break;
-        count = face->num_faces;
-        if (g_privateFonts.glyphsRead + face->num_glyphs > kMaxPrivateFontGlyphs) {
-            FT_Done_Face(face);
-            bounded = true;
-            break;
-        }
-        g_privateFonts.glyphsRead += face->num_glyphs;
-        FcPattern* pattern = FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()),
-                                                 static_cast<unsigned>(index), nullptr);
-        FT_Done_Face(face);
-        // A face whose reads or memory met the bound was read in part: it is not offered.
-        if (pattern && (stream.readsLeft == 0 || library.refusals != refusals)) {
-            FcPatternDestroy(pattern);
-            pattern = nullptr;
-        }
-        if (pattern == nullptr) continue;
+        return false;
+    }
+    g_privateFonts.facesTried += read.tried;
+    g_privateFonts.glyphsRead += read.glyphs;
+    int added = 0;
+    for (const FontFaceRead& face : read.faces) {
+        FcPattern* pattern = FacePattern(face, path);
+        if (!pattern) continue;
         if (!g_privateFonts.faces) g_privateFonts.faces = FcFontSetCreate();
         if (g_privateFonts.faces && FcFontSetAdd(g_privateFonts.faces, pattern)) {
             ++added;
@@ -78,8 +83,8 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
         }
     }
     // The stream shows FreeType a collection's count within the bound; the header says it whole.
-    const int64_t listed = std::max<int64_t>(file->listedFaces, count);
-    if (index == count || bounded) g_privateFonts.refused.faces += listed - index;
+    const int64_t listed = std::max<int64_t>(file.listedFaces, read.count);
+    if (read.reached == read.count || read.bounded) g_privateFonts.refused.faces += listed - read.reached;
     return added > 0;
 }
 
@@ -94,12 +99,12 @@ bool AddPrivateFontFile(const std::string& path) {
     ++g_privateFonts.filesTried;
     std::shared_ptr<const FontFile> file = OpenFontFile(path, false);
     if (!file) return false;
-    if (file->form != FontForm::Read) {
+    if (file->form != FontForm::Read && !PlantsDecoderFault(*file)) {
         // A file of no font form says nothing; a compressed font is one the game meant to use.
         if (file->form == FontForm::Packed) ++g_privateFonts.refused.packed;
         return false;
     }
-    if (!AddFaces(file, path)) return false;
+    if (!AddFaces(*file, path)) return false;
     g_privateFonts.filesByPath[path] = std::move(file);
     return true;
 }

@@ -15,13 +15,14 @@ inline constexpr int64_t kMaxPrivateFontGlyphs = 4 * 65536;
 
 // Makes a font file of the game usable by this process only (by face name, like the installed
 // fonts). It is opened beneath the game folder's handle once, here, and read through that
-// descriptor only, a part at a time, as faces need it. False, with nothing added, for a file that
+// descriptor only, a part at a time, as faces need it; what faces it holds is read in the
+// decoder process (platform/font_face_client.h). False, with nothing added, for a file that
 // is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before,
 // or its first bytes show none of the forms read: TrueType or OpenType outlines, a collection of
-// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces or
-// kMaxPrivateFontGlyphs are not read,
+// them, a Windows bitmap font), holds no font, or that the decoder did not read (it died, or
+// passed its budget). Faces past kMaxPrivateFontFaces or kMaxPrivateFontGlyphs are not read,
 // nor any once the window was asked to close, and one cut short by the bounds on what a face
-// reads (platform/font_stream.h) is not offered.
+// reads (decode/font_face_stream.h) is not offered.
 bool AddPrivateFontFile(const std::string& path);
 // What the bounds left out since the last RemovePrivateFontFiles, for one report.
 struct RefusedPrivateFonts {

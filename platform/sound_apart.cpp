@@ -72,7 +72,8 @@ Result Taken(Work work, Result otherwise) {
 
 class ApartSoundDecoder : public SoundDecoder {
 public:
-    explicit ApartSoundDecoder(std::shared_ptr<const OwnedFd> file) : file_(std::move(file)) {}
+    ApartSoundDecoder(std::shared_ptr<const OwnedFd> file, DecoderRequestKind testFault)
+        : file_(std::move(file)), testFault_(testFault) {}
     ~ApartSoundDecoder() override { Client().Close(stream_, process_); }
     int Read(int16_t* out, int frames) override {
         int done = 0;
@@ -94,6 +95,7 @@ private:
     friend class SoundClient;
 
     std::shared_ptr<const OwnedFd> file_;
+    DecoderRequestKind testFault_;
     uint32_t stream_ = 0;
     pid_t process_ = -1;  // the decoder that holds it open
     int64_t at_ = 0;      // the frame the next block begins with
@@ -131,6 +133,7 @@ bool SoundClient::OpenThere(ApartSoundDecoder& stream, SoundReplyBody& format) {
     stream.stream_ = ++lastStream_;
     SoundRequestBody body;
     body.stream = stream.stream_;
+    if (connection_.TestFaultsOn()) body.testFault = stream.testFault_;
     std::memcpy(open.body, &body, sizeof body);
     DecoderReply reply;
     if (!Exchange(open, stream.file_->fd, kSoundOpenBudgetMs, reply) || reply.kind != kSoundAnswered) return false;
@@ -256,9 +259,9 @@ bool SoundClient::SendFault(DecoderRequestKind kind) {
 
 }  // namespace
 
-std::unique_ptr<SoundDecoder> OpenSoundApart(std::shared_ptr<const OwnedFd> file) {
+std::unique_ptr<SoundDecoder> OpenSoundApart(std::shared_ptr<const OwnedFd> file, DecoderRequestKind testFault) {
     if (!file || file->fd < 0) return nullptr;
-    auto decoder = std::make_unique<ApartSoundDecoder>(std::move(file));
+    auto decoder = std::make_unique<ApartSoundDecoder>(std::move(file), testFault);
     if (!Taken([&](SoundClient& client) { return client.Open(*decoder); }, false)) return nullptr;
     return decoder;
 }

@@ -25,7 +25,10 @@ constexpr int kSoundBlockBudgetMs = 10000;
 
 // A decoder of the sound in `file` reading it in the decoder process; null when it does not open
 // there (not a sound, a damaged header, past its budget, or the window closed meanwhile).
-std::unique_ptr<SoundDecoder> OpenSoundApart(std::shared_ptr<const OwnedFd> file);
+// `testFault` (tests only, sent while test faults are on): the kind TestFaultKindOf found in the
+// file's bytes, whose fault the stream's first block then meets.
+std::unique_ptr<SoundDecoder> OpenSoundApart(std::shared_ptr<const OwnedFd> file,
+                                             DecoderRequestKind testFault = DecoderRequestKind::DecodeImage);
 
 // Called once on the sound thread: its waits never touch the window.
 void MarkSoundDecoderThread();
@@ -37,8 +40,8 @@ void InterruptSoundDecoderWaits(bool interrupted);
 void SetSoundBlockBudgetForTests(int milliseconds);
 // Tests: the sound decoder's process id, -1 while none runs.
 int SoundDecoderProcessForTests();
-// Tests: the test fault kinds are sent from now on; a sound whose bytes begin with
-// kTestFaultPrefix then opens, and its first block does what the rest of the bytes name.
+// Tests: the test fault kinds are sent from now on (as kDecoderTestFaultsVariable does for a
+// player).
 void AllowSoundDecoderTestFaultsForTests(bool allowed);
 // Tests: sends a test fault kind (a crash) to the sound decoder as a request of its own; false
 // when it was not answered.

@@ -1,6 +1,8 @@
 // MIDI music: our sequencer plays songs read by our MIDI reader on a FluidSynth synthesiser,
-// used as a synthesiser only. With a device the sound thread renders ahead into a ring that the
-// device callback drains; with game-frame output each frame renders what it mixes.
+// used as a synthesiser only, in a decoder process of its own (platform/midi_apart.h): the
+// synthesiser's calls go with each block the sequencer asks it to render. With a device the sound
+// thread renders a little ahead into a ring that the device callback drains; with game-frame
+// output each frame renders what it mixes.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,17 +14,15 @@
 #include <mutex>
 #include <utility>
 
-#include <dlfcn.h>
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
 #include "platform/log.h"
+#include "platform/midi_apart.h"
 #include "platform/midi_file.h"
 #include "platform/owned_fd.h"
 #include "platform/sound.h"
-#include "platform/sound_font_loader.h"
 #include "platform/sound_font_records.h"
 #include "platform/sound_font_search.h"
 #include "platform/sound_mixer.h"
@@ -30,9 +30,14 @@
 
 namespace {
 
-constexpr int kStepFrames = 64;    // events are placed to within 1.3 ms
-constexpr int kRingFrames = 8192;  // about 170 ms rendered ahead
-constexpr int kAheadFrames = 4096;
+constexpr int kStepFrames = kMidiStepFrames;  // events are placed to within 1.3 ms
+constexpr int kRingFrames = 8192;
+// With a device the sound thread keeps 13 to 19 ms rendered ahead, a block at a time, so a note,
+// a tempo or a controller is heard within about 15 ms; the device takes 512 frames a callback.
+constexpr int kAheadFrames = 640;
+constexpr int kBlockFrames = 256;
+// Game-frame output renders a frame's samples in one block.
+constexpr int kMostBlockFrames = 1024;
 constexpr int kDrumChannel = 9;
 constexpr int kVoices = 256;     // the synthesiser's polyphony: more notes at once steal each other
 constexpr int kFadeFrames = 96;  // 2 ms: a song stopped outright fades instead of clicking
@@ -51,10 +56,13 @@ struct Sequencer {
 };
 
 struct Midi {
-    std::mutex lock;  // synthesiser, songs and sequencer; never taken by the device callback
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    std::vector<std::string> fonts;  // still to try when the first song plays
+    std::mutex lock;                     // synthesiser, songs and sequencer; never taken by the device callback
+    bool synth = false;                  // the decoder holds a synthesiser with a font
+    std::string font;                    // that font
+    std::vector<std::string> fonts;      // still to try when a song plays and no synthesiser is there
+    std::vector<MidiSynthEvent> events;  // the synthesiser's calls for the next block
+    uint32_t eventFrame = 0;             // where in that block the calls made now fall
+    uint64_t generation = 0;             // changes whenever what was rendered ahead is dropped
     std::map<int, MidiSong> songs;
     Sequencer sequencer;
     uint8_t sounding[16][128] = {};  // notes on sent and not yet off, per channel and key
@@ -73,17 +81,21 @@ struct Midi {
     std::atomic<uint64_t> read{0};
     std::atomic<uint64_t> discardUpTo{0};
     // The synthesiser renders whole steps only, so an event always lands on the start of one of
-    // its blocks; `stepUsed` frames of the current step have been handed out.
-    float left[kStepFrames] = {};
-    float right[kStepFrames] = {};
-    int stepUsed = kStepFrames;
+    // them; `renderedUsed` frames of the last block have been handed out.
+    float rendered[kMostBlockFrames * 2] = {};
+    int renderedFrames = 0;
+    int renderedUsed = 0;
 };
 // Never destroyed: the sound thread may still render while the program exits.
 Midi& g_midi = *new Midi;
 
+// Queues a call of the synthesiser for the next block, at the step being prepared.
+void Call(uint8_t status, uint8_t data, uint16_t value) {
+    g_midi.events.push_back(MidiSynthEvent{g_midi.eventFrame, status, data, value});
+}
+
 void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
     const int channel = event.status & 0x0F;
-    fluid_synth_t* synth = g_midi.synth;
     switch (event.status & 0xF0) {
         case 0x80:
         case 0x90: {
@@ -92,19 +104,19 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
             if (key < 0 || key > 127) return;
             uint8_t& sounding = g_midi.sounding[channel][key];
             if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
-                fluid_synth_noteon(synth, channel, key, event.data2);
+                Call(static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), event.data2);
                 if (sounding < 255) ++sounding;
             } else if (sounding > 0) {  // the note of a note on not played needs no off
-                fluid_synth_noteoff(synth, channel, key);
+                Call(static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0);
                 --sounding;
             }
             return;
         }
-        case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
-        case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); return;
-        case 0xC0: fluid_synth_program_change(synth, channel, event.data1); return;
-        case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); return;
-        case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
+        case 0xA0:
+        case 0xB0:
+        case 0xC0:
+        case 0xD0: Call(event.status, event.data1, event.data2); return;
+        case 0xE0: Call(event.status, 0, static_cast<uint16_t>(event.data1 | event.data2 << 7)); return;
         default: return;
     }
 }
@@ -112,24 +124,18 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
 // Every voice ends at once (no release tails) and the channels start over.
 void Silence() {
     std::fill(&g_midi.sounding[0][0], &g_midi.sounding[0][0] + sizeof g_midi.sounding, 0);
-    if (!g_midi.synth) return;
-    fluid_synth_all_sounds_off(g_midi.synth, -1);
-    fluid_synth_system_reset(g_midi.synth);
+    if (g_midi.synth) Call(kMidiEventSilence, 0, 0);
 }
 
 // Silence, and the reverb and chorus emptied too: a reset keeps their delay lines and modulation,
 // so the tail of a song was heard under the start of the next and each song sounded a little
 // different after each song before it. Setting the rate again is the synthesiser's one way to
-// rebuild them (well under a millisecond); the block rendered unheard frees the voices just ended.
+// rebuild them (well under a millisecond); a step rendered unheard frees the voices just ended.
 void StartOver() {
     Silence();
     if (!g_midi.synth) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    fluid_synth_set_sample_rate(g_midi.synth, kSoundOutputRate);
-#pragma GCC diagnostic pop
-    fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
-    g_midi.stepUsed = kStepFrames;
+    Call(kMidiEventStartOver, 0, 0);
+    g_midi.renderedUsed = g_midi.renderedFrames;
 }
 
 // Drops song `id`, stopping it first when it plays (the caller holds the lock).
@@ -171,57 +177,66 @@ void SendDueEvents() {
     }
 }
 
-// Renders `frames` stereo frames into `out` (interleaved), advancing the song a step at a time.
+// The sequencer's events for `steps` steps, each at its step's start, the song advancing a step
+// at a time; with the calls queued before them, handed over (the caller holds the lock).
+std::vector<MidiSynthEvent> TakeBlockEvents(int steps) {
+    for (int step = 0; step < steps; ++step) {
+        g_midi.eventFrame = static_cast<uint32_t>(step * kStepFrames);
+        if (!g_midi.sequencer.song) continue;
+        SendDueEvents();
+        g_midi.sequencer.positionMs += kStepFrames * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
+    }
+    g_midi.eventFrame = 0;
+    return std::exchange(g_midi.events, {});
+}
+
+// The synthesiser went with its decoder: its font is refused, and the next song tries the next
+// font (the caller holds the lock).
+void LoseSynth() {
+    if (!g_midi.synth) return;
+    WriteLog("The sound font " + g_midi.font +
+             " cannot be loaded (FluidSynth failed on it); MIDI tries the next one.\n");
+    if (g_midi.fonts.empty()) WriteLog("No sound font could be loaded: MIDI plays silently.\n");
+    g_midi.synth = false;
+    g_midi.playing = false;
+    g_midi.events.clear();
+    g_midi.renderedFrames = g_midi.renderedUsed = 0;
+}
+
+// Renders `frames` stereo frames into `out` (interleaved), on the game thread (the caller holds
+// the lock). Silence where the synthesiser is lost.
 void Render(float* out, int frames) {
     for (int done = 0; done < frames;) {
-        if (g_midi.stepUsed == kStepFrames) {
-            if (g_midi.sequencer.song) {
-                SendDueEvents();
-                g_midi.sequencer.positionMs += kStepFrames * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
+        if (g_midi.renderedUsed == g_midi.renderedFrames) {
+            const int steps = std::min((frames - done + kStepFrames - 1) / kStepFrames, kMostBlockFrames / kStepFrames);
+            const std::vector<MidiSynthEvent> events = TakeBlockEvents(steps);
+            g_midi.renderedUsed = 0;
+            g_midi.renderedFrames = steps * kStepFrames;
+            if (!g_midi.synth || RenderMidiApart(events, g_midi.renderedFrames, g_midi.rendered,
+                                                 WindowDuringWait::Answered) != MidiApartAnswer::Done) {
+                LoseSynth();
+                std::fill(out + done * 2, out + frames * 2, 0.0f);
+                return;
             }
-            fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
-            g_midi.stepUsed = 0;
         }
-        const int count = std::min(kStepFrames - g_midi.stepUsed, frames - done);
-        for (int i = 0; i < count; ++i, ++done) {
-            out[done * 2] = g_midi.left[g_midi.stepUsed + i];
-            out[done * 2 + 1] = g_midi.right[g_midi.stepUsed + i];
-        }
-        g_midi.stepUsed += count;
+        const int count = std::min(g_midi.renderedFrames - g_midi.renderedUsed, frames - done);
+        std::copy_n(g_midi.rendered + g_midi.renderedUsed * 2, count * 2, out + done * 2);
+        g_midi.renderedUsed += count;
+        done += count;
     }
 }
 
-// Drops what was rendered ahead (after a change the listener must hear at once).
-void DropRenderedAhead() { g_midi.discardUpTo.store(g_midi.written.load()); }
+// Drops what was rendered ahead (after a change the listener must hear at once), and what is
+// being rendered.
+void DropRenderedAhead() {
+    g_midi.discardUpTo.store(g_midi.written.load());
+    ++g_midi.generation;
+}
 
 float GainOfLevel(int level) {
     if (level <= -127) return 0.0f;
     // The level the game gives a full-volume song (-12) is unity; each step is 0.35 dB.
     return std::min(4.0f, static_cast<float>(std::pow(10.0, (level + 12) * 0.35 / 20.0)));
-}
-
-// FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
-// the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
-void FluidLogLine(int, const char* message, void*) {
-    WriteLog("FluidSynth: " + WithShownSoundFontName(message ? message : "") + "\n");
-}
-
-void GlibLogLine(const char* domain, int level, const char* message, void*) {
-    constexpr int kErrorToMessage = 0x3C;  // G_LOG_LEVEL_ERROR, CRITICAL, WARNING and MESSAGE
-    if ((level & kErrorToMessage) == 0) return;
-    WriteLog(std::string(domain ? domain : "GLib") + ": " + (message ? message : "") + "\n");
-}
-
-void RouteSynthLibraryErrors() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN}) fluid_set_log_function(level, FluidLogLine, nullptr);
-        for (int level : {FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
-        using GlibHandler = void (*)(const char*, int, const char*, void*);
-        if (void* set = dlsym(RTLD_DEFAULT, "g_log_set_default_handler")) {
-            reinterpret_cast<GlibHandler (*)(GlibHandler, void*)>(set)(GlibLogLine, nullptr);
-        }
-    });
 }
 
 bool IsInstalledSoundFont(const std::string& path) {
@@ -251,41 +266,29 @@ int OpenSoundFont(const std::string& path, std::string& why) {
     return -1;
 }
 
-// Starts the synthesiser with one sound font (the caller holds the lock); `why` tells a failure.
+// Starts the synthesiser with one sound font, on the game thread (the caller holds the lock);
+// `why` tells a failure.
 bool StartSynth(const std::string& soundFontPath, std::string& why) {
     if (g_midi.synth) return true;
-    RouteSynthLibraryErrors();
     const OwnedFd font{OpenSoundFont(soundFontPath, why)};
     if (font.fd < 0) return false;
-    g_midi.settings = new_fluid_settings();
-    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
-    fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
-    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
-    // One thread renders, and nothing is locked into memory: a font's samples may be large.
-    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(g_midi.settings, "synth.lock-memory", 0);
-    // Samples are read whole while the font loads: the descriptor is not kept.
-    fluid_settings_setint(g_midi.settings, "synth.dynamic-sample-loading", 0);
-    g_midi.synth = new_fluid_synth(g_midi.settings);
-    fluid_sfloader_t* loader = g_midi.synth ? NewDescriptorSoundFontLoader(g_midi.settings) : nullptr;
-    if (loader) fluid_synth_add_sfloader(g_midi.synth, loader);
-    if (!loader || LoadSoundFontFrom(g_midi.synth, font.fd, soundFontPath) == FLUID_FAILED) {
-        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
-        delete_fluid_settings(g_midi.settings);
-        g_midi.synth = nullptr;
-        g_midi.settings = nullptr;
-        why = "not a sound font FluidSynth reads";
-        return false;
-    }
+    const MidiSynthSetup setup{kSoundOutputRate, kVoices, static_cast<float>(kSynthGain)};
+    if (LoadSoundFontApart(font.fd, soundFontPath, setup, why) != MidiApartAnswer::Done) return false;
+    g_midi.synth = true;
+    g_midi.font = soundFontPath;
+    g_midi.events.clear();
+    g_midi.renderedFrames = g_midi.renderedUsed = 0;
     return true;
 }
 
-// The first song played starts the synthesiser (the caller holds the lock).
+// A song played with no synthesiser starts one with the first font that loads, the ones before
+// it refused for good (the caller holds the lock).
 void StartSynthWhenWaiting() {
     if (g_midi.synth || g_midi.fonts.empty()) return;
-    for (const std::string& font : std::exchange(g_midi.fonts, {})) {
+    while (!g_midi.fonts.empty()) {
         if (IsWindowClosing()) return;  // each font read takes a while: the game ends instead
+        const std::string font = g_midi.fonts.front();
+        g_midi.fonts.erase(g_midi.fonts.begin());
         std::string why;
         if (StartSynth(font, why)) {
             WriteLog("MIDI plays with the sound font " + font + ".\n");
@@ -339,7 +342,7 @@ void SetMidiSoundFonts(std::vector<std::string> soundFontPaths) {
 
 bool IsMidiSynthReady() {
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    return g_midi.synth != nullptr || !g_midi.fonts.empty();
+    return g_midi.synth || !g_midi.fonts.empty();
 }
 
 bool AddMidiSong(int id, const void* bytes, size_t size) {
@@ -423,8 +426,8 @@ void SetMidiLevel(int level) { g_midi.gain = GainOfLevel(level); }
 int GetMidiPositionMs() {
     std::lock_guard<std::mutex> guard(g_midi.lock);
     if (!g_midi.sequencer.song) return 0;
-    const double buffered =
-        static_cast<double>(g_midi.written.load() - g_midi.read.load() + (kStepFrames - g_midi.stepUsed));
+    const double buffered = static_cast<double>(g_midi.written.load() - g_midi.read.load() +
+                                                static_cast<uint64_t>(g_midi.renderedFrames - g_midi.renderedUsed));
     return std::max(0, static_cast<int>(g_midi.sequencer.positionMs -
                                         buffered * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo));
 }
@@ -475,17 +478,30 @@ void MixMidi(float* out, int frames, bool ahead) {
 
 bool RenderMidiAhead() {
     if (!g_midi.playing || g_midi.paused || SoundOutputMode() != "device") return false;
-    std::lock_guard<std::mutex> guard(g_midi.lock);
+    std::unique_lock<std::mutex> guard(g_midi.lock);
+    {
+        const uint64_t written = g_midi.written.load();
+        const uint64_t read = std::max(g_midi.read.load(), g_midi.discardUpTo.load());
+        if (written - std::min(read, written) >= kAheadFrames || !g_midi.synth) return false;
+    }
+    const std::vector<MidiSynthEvent> events = TakeBlockEvents(kBlockFrames / kStepFrames);
+    const uint64_t generation = g_midi.generation;
+    // The game thread does not wait on the decoder's answer to change the song.
+    guard.unlock();
+    float block[kBlockFrames * 2];
+    const MidiApartAnswer answer = RenderMidiApart(events, kBlockFrames, block, WindowDuringWait::Untouched);
+    guard.lock();
+    if (answer != MidiApartAnswer::Done) {
+        LoseSynth();
+        return false;
+    }
+    if (generation != g_midi.generation) return true;  // rendered for a song no longer heard
     const uint64_t written = g_midi.written.load();
-    const uint64_t read = std::max(g_midi.read.load(), g_midi.discardUpTo.load());
-    if (written - std::min(read, written) >= kAheadFrames || !g_midi.synth) return false;
-    float block[kStepFrames * 2];
-    Render(block, kStepFrames);
-    for (int i = 0; i < kStepFrames; ++i) {
+    for (int i = 0; i < kBlockFrames; ++i) {
         float* frame = g_midi.ring + ((written + i) % kRingFrames) * 2;
         frame[0] = block[i * 2];
         frame[1] = block[i * 2 + 1];
     }
-    g_midi.written.store(written + kStepFrames, std::memory_order_release);
+    g_midi.written.store(written + kBlockFrames, std::memory_order_release);
     return true;
 }

@@ -344,9 +344,10 @@ bool SoundData::Open(std::vector<uint8_t> bytes) {
     file_ = std::make_shared<const OwnedFd>(SealedBytes(bytes.data(), bytes.size()));
     if (file_->fd < 0) return false;
     fileBytes_ = bytes.size();
+    testFault_ = TestFaultKindOf(bytes.data(), bytes.size());
     // Held once: the decoder's memfd is the copy kept.
     std::vector<uint8_t>().swap(bytes);
-    decoder_ = OpenSoundApart(file_);
+    decoder_ = OpenSoundApart(file_, testFault_);
     if (!decoder_) return false;
     rate_ = decoder_->rate();
     channels_ = decoder_->channels();
@@ -399,7 +400,7 @@ void SoundData::KeepCompressed() {
 
 std::unique_ptr<SoundDecoder> SoundData::NewDecoder() {
     if (decoder_) return std::move(decoder_);
-    return OpenSoundApart(file_);
+    return OpenSoundApart(file_, testFault_);
 }
 
 void SoundData::NoteEnd(int64_t frames) {

@@ -10,6 +10,7 @@
 
 #include "platform/decoded_memory.h"
 #include "platform/owned_fd.h"
+#include "decode/decoder_protocol.h"
 #include "decode/sound_decode.h"
 
 class SoundStream;
@@ -66,6 +67,7 @@ public:
 private:
     std::shared_ptr<const OwnedFd> file_;  // the bytes, until the decode is done
     size_t fileBytes_ = 0;
+    DecoderRequestKind testFault_ = DecoderRequestKind::DecodeImage;  // tests: the fault its bytes name
     std::unique_ptr<SoundDecoder> decoder_;
     std::vector<std::unique_ptr<int16_t[]>> blocks_;
     int rate_ = 0;

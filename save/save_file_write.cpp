@@ -89,19 +89,21 @@ PathRefusal WhyNoFolderAt(const std::string& folder) {
 
 // Why the place of `target` takes no save: its folder leads out or round in a loop, cannot be
 // made, a file stands where the folder should be, or the file may not be replaced (a link, no
-// write access, something that is no file).
+// write access, another account's file, something that is no file).
 PathRefusal WhySaveIsRefused(const std::string& target) {
     const std::string folder = FolderOfPath(target);
     if (const PathRefusal why = WhyOutsideGameFolder(folder)) return why;
     if (!IsGameFolder(folder)) {
         if (const PathRefusal why = WhyNoFolderAt(folder)) return why;
     }
-    if (MayReplaceFile(target)) return {};
-    const int error = errno;
+    const PathRefusal replace = WhyFileMayNotBeReplaced(target);
+    if (!replace) return {};
+    // Another account's plain file is told as such: no permission of this player's would help.
+    if (replace.kind == RefusalKind::OtherAccount) return replace;
     if (const PathRefusal why = WhyOutsideGameFolder(target)) return why;
     const BeneathKind kind = LookBeneath(target).kind;
     if (kind == BeneathKind::Folder || kind == BeneathKind::Other) return {RefusalKind::NotAFile, EISDIR};
-    if (error == EMFILE || error == ENFILE || error == EROFS) return RefusalOf(error);
+    if (replace.error == EMFILE || replace.error == ENFILE || replace.error == EROFS) return RefusalOf(replace.error);
     return RefusalOf(EACCES);
 }
 

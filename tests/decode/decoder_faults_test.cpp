@@ -45,8 +45,6 @@ double ProcessorSeconds(int who) {
 }
 
 TEST_F(DecoderFaults, EachCostsOneRequestAndTheNextPictureIsDecoded) {
-    // A spin is ended by the request's budget: one second here.
-    SetDecoderBudgetForTests(1000);
     const struct {
         const char* name;
         DecoderRequestKind kind;
@@ -61,7 +59,11 @@ TEST_F(DecoderFaults, EachCostsOneRequestAndTheNextPictureIsDecoded) {
         const int before = DecoderProcessForTests();
         ASSERT_GT(before, 0);
         const double ownBefore = ProcessorSeconds(RUSAGE_SELF);
+        // A spin is ended by the request's budget: one second for the fault alone, so that a
+        // decoder slow to start on a busy machine still decodes the pictures around it.
+        SetDecoderBudgetForTests(1000);
         const ImageLoadFault fault = SendDecoderFaultForTests(c.kind);
+        SetDecoderBudgetForTests(0);
         EXPECT_TRUE(fault == ImageLoadFault::Unreadable || fault == ImageLoadFault::OutOfMemory)
             << static_cast<int>(fault);
         // The decoder that met the fault is gone and reaped: no process of that id is left.
@@ -119,8 +121,12 @@ namespace {
 TEST(DecoderPictures, TheLargestPictureTheBoundsAdmitComesBackWhole) {
     const std::vector<uint8_t> bomb = PngWithTextBytes(16384, 4096, 0, 0);
     DecodedImage image;
-    ASSERT_TRUE(DecodeImageApart({bomb.data(), bomb.size(), kMaxImagePixels, nullptr}, image))
-        << static_cast<int>(image.fault);
+    // What is checked is the picture, not the budget: ten minutes only guard against a hang, far
+    // above the seconds a loaded machine takes.
+    SetDecoderBudgetForTests(600000);
+    const bool decoded = DecodeImageApart({bomb.data(), bomb.size(), kMaxImagePixels, nullptr}, image);
+    SetDecoderBudgetForTests(0);
+    ASSERT_TRUE(decoded) << static_cast<int>(image.fault);
     EXPECT_EQ(image.width, 16384);
     EXPECT_EQ(image.height, 4096);
     DecodedImage here;

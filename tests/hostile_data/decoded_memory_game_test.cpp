@@ -167,7 +167,7 @@ TEST(DecodedMemoryGame, InlineImagesOfAMessageStayUnderTheCeiling) {
         EXPECT_LE(reports, 1) << n;
         reported += reports;
     }
-    EXPECT_EQ(reported, 12 - kCeilingMiB / 256);
+    EXPECT_EQ(reported, 12 - kCeilingMiB / 256) << bombs.log.substr(0, 4000);
     EXPECT_EQ(bombs.log.find("image 0.png"), std::string::npos) << "the first image fits";
 }
 

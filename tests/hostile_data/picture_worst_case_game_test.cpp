@@ -198,4 +198,35 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     EXPECT_EQ(widths, "16384 8192 5461 4096 3276 2730 2340 2048");
 }
 
+// Twelve movies of the largest frame shown one after another as one picture, each in place of
+// the last: the player held each one's file and its decoder's frames beside the frame shown, at
+// 515-677 MB. The decoder process holds the decoders now: the player holds the frame shown, and
+// the next one for the moment it takes the place of the last.
+TEST(PictureWorstCaseGame, LargestMoviesInARowHoldOnlyTheFramesShown) {
+    std::string shown;
+    const PlayerRun plain = ShownFor({"plain.png", PngWithTextBytes(16, 16, 0, 0)}, 10, shown);
+    const std::vector<uint8_t> movie = CopiedFrameMovie(kMaxMovieSide, 10, 30);
+    std::vector<PictureFile> files;
+    std::vector<EventCommand> shows;
+    for (int n = 1; n <= 12; ++n) {
+        files.push_back({"m" + std::to_string(n) + ".ogv", movie});
+        Append(shows, ShowOne(files.back().name));
+        shows.push_back(Wait(5));
+    }
+    TempFolder folder;
+    WriteShowGame(folder, files, false, shows, {ReadPicture(1, 1, kShownProperty)}, "\\v[1]");
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    // The sanitizer keeps what is freed (each frame let go) in a quarantine of 256 MB by default:
+    // that is none of the player's own memory.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0"}};
+    const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
+    EXPECT_EQ(ReadResult(folder.path()), "1");
+    RecordProperty("peakMemoryMiB, plain", std::to_string(plain.peakMemoryMiB));
+    RecordProperty("peakMemoryMiB, 12 movies", std::to_string(run.peakMemoryMiB));
+    // Two frames and the sanitizer's shadow of them (an eighth).
+    const long frameMiB = long{kMaxMovieSide} * kMaxMovieSide * 4 >> 20;
+    EXPECT_LT(run.peakMemoryMiB, plain.peakMemoryMiB + 2 * frameMiB * 9 / 8 + kWorstMemoryMarginMiB);
+}
+
 }  // namespace

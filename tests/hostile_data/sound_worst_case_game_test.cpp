@@ -6,10 +6,12 @@
 // zones, 11 to 16 s; an MP3 of 250 MB took twice its size.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,13 @@
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_font_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/save/x_window_close.h"
 #include "tests/sound/forged_vorbis_books.h"
+#include "tests/sound/player_open_files.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 #include "decode/vorbis_setup.h"
 
 namespace {
@@ -220,6 +225,123 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
             const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
             RecordProperty("cpuSecondsAfterClose, " + name, std::to_string(afterClose));
             EXPECT_LT(afterClose, baseAfterClose + kSoundCloseSeconds);
+        }
+    }
+}
+
+// A sound font of 32,768 samples, each looping over the whole sample chunk: FluidSynth walks every
+// loop as it loads, after the last read, so nothing of ours ran meanwhile. Over a 64 MB chunk that
+// held the player for good, deaf to SIGTERM and the close; over 1 MB, 6 to 15 s. The load runs in
+// the MIDI decoder now: a close or SIGTERM during it is answered at once, a game left alone goes
+// on (over 64 MB the font is refused once its load passes its budget, and the system's plays),
+// and the player holds none of the font.
+enum class Ending { Played, Terminated, WindowClosed };
+
+struct LoopingFontRun {
+    PlayerRun run;
+    std::string log;
+    double secondsFromCloseToEnd = 0;
+};
+
+LoopingFontRun RunLoopingFont(int chunkMiB, Ending ending) {
+    TempFolder game;
+    GameDescription description = ResultGame({PlayBgmFile("BGM/tune.mid"), Wait(60)}, "done");
+    description.info.Options[3] = 1;  // MIDI plays
+    AddBgmTypeForFileNames(description);
+    EXPECT_TRUE(WriteGame(game.path().string(), description));
+    WriteTo(game, "BGM/tune.mid",
+            MidiFileBytes(480, {MidiTrack{{MidiNoteOn(0, 0, 69, 100), MidiNoteOff(960, 0, 69)}}}));
+    const fs::path font = game.path() / "Loops.sf2";
+    WriteInChild([&] {
+        SoundFontDescription loops;
+        loops.samples = 32768;
+        loops.toneFrames = (chunkMiB << 20) / 2;  // 16-bit samples
+        WriteBytesToFile(font.string(), SoundFontBytes(loops));
+    });
+    PlayerOptions options;
+    options.tokens = {"Test_Of_Main"};
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    std::optional<XvfbServer> server;
+    if (ending == Ending::WindowClosed) {
+        server.emplace(640, 480);
+        EXPECT_FALSE(server->display().empty()) << "Xvfb did not start";
+        // The display libraries keep what they allocate for the life of the process.
+        options.environment = {{"DISPLAY", server->display()},
+                               {"SDL_VIDEODRIVER", "x11"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}};
+    }
+    // The close lands once the player has held the font a second: its bytes are read by then, and
+    // FluidSynth walks the loops.
+    std::chrono::steady_clock::time_point heldSince{}, closedAt{};
+    bool closed = false;
+    if (ending != Ending::Played) {
+        options.closeWhen = [&](const std::string&) {
+            if (closed) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!PlayerOfGameHolds(game.path(), font)) heldSince = {};
+            else if (heldSince == std::chrono::steady_clock::time_point{}) heldSince = now;
+            if (heldSince == std::chrono::steady_clock::time_point{} || now - heldSince < std::chrono::seconds(1))
+                return false;
+            closedAt = now;
+            closed = ending == Ending::Terminated || x_window_close::CloseWindowsOf(server->display()) > 0;
+            return closed && ending == Ending::Terminated;
+        };
+    }
+    LoopingFontRun result;
+    result.run = RunPlayer(game.path(), options);
+    if (closed) {
+        result.secondsFromCloseToEnd =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count();
+    }
+    EXPECT_FALSE(result.run.timedOut);
+    EXPECT_FALSE(ShowsCrash(result.run)) << result.run.standardError.substr(0, 4000);
+    EXPECT_EQ(result.run.exitCode, 0) << result.run.standardError.substr(0, 4000);
+    EXPECT_EQ(closed, ending != Ending::Played) << "the font was never held long enough to be closed on";
+    EXPECT_EQ(ReadResult(game.path()), ending == Ending::Played ? "done" : "");
+    result.log = ReadFileText(game.file("Log.txt"));
+    return result;
+}
+
+TEST(SoundWorstCaseGame, ASoundFontWhoseLoopsCostWithoutEndHoldsNeitherTheCloseNorTheGame) {
+    const PlayerRun plain =
+        RunWorstCase({"plain", "BGM/tune.mid", 0,
+                      [](const TempFolder& g) {
+                          WriteTo(g, "BGM/tune.mid",
+                                  MidiFileBytes(480,
+                                                {MidiTrack{{MidiNoteOn(0, 0, 69, 100), MidiNoteOff(960, 0, 69)}}}));
+                      },
+                      0},
+                     false);
+    for (const int chunkMiB : {64, 1}) {
+        SCOPED_TRACE(std::to_string(chunkMiB) + " MB chunk");
+        const LoopingFontRun played = RunLoopingFont(chunkMiB, Ending::Played);
+        const std::string name = std::to_string(chunkMiB) + " MB";
+        RecordProperty("cpuSeconds, played, " + name, std::to_string(played.run.cpuSeconds));
+        RecordProperty("peakMemoryMiB, played, " + name, std::to_string(played.run.peakMemoryMiB));
+        EXPECT_LT(played.run.peakMemoryMiB, plain.peakMemoryMiB + kSoundMemoryMarginMiB);
+        EXPECT_NE(played.log.find("MIDI plays with the sound font "), std::string::npos) << played.log;
+        if (chunkMiB == 64) {
+            EXPECT_NE(played.log.find("Loops.sf2 cannot be loaded (FluidSynth took too long over it)"),
+                      std::string::npos)
+                << played.log;
+        }
+        for (const Ending ending : {Ending::Terminated, Ending::WindowClosed}) {
+            const bool window = ending == Ending::WindowClosed;
+            if (window && !XvfbServer::Installed()) continue;
+            SCOPED_TRACE(window ? "the window's close" : "SIGTERM");
+            const LoopingFontRun closed = RunLoopingFont(chunkMiB, ending);
+            const std::string how = name + (window ? ", window" : ", SIGTERM");
+            RecordProperty("secondsFromCloseToEnd, " + how, std::to_string(closed.secondsFromCloseToEnd));
+            RecordProperty("peakMemoryMiB, " + how, std::to_string(closed.run.peakMemoryMiB));
+            // The close is answered in a fraction of a second: this bound only guards against a
+            // hang, far above what a machine loaded past its cores needs.
+            EXPECT_LT(closed.secondsFromCloseToEnd, 30) << "a guard against a hang only: the close was not answered";
+            // A windowed player's own memory (the display libraries) is no headless player's.
+            if (window) continue;
+            EXPECT_LT(closed.run.peakMemoryMiB, plain.peakMemoryMiB + kSoundMemoryMarginMiB);
+            const double afterClose = closed.run.cpuSeconds - closed.run.cpuSecondsAtClose;
+            RecordProperty("cpuSecondsAfterClose, " + how, std::to_string(afterClose));
+            EXPECT_LT(afterClose, kSoundCloseSeconds);
         }
     }
 }

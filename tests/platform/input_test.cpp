@@ -261,4 +261,35 @@ TEST_F(HeadlessInput, PadLayoutFollowsThePadKind) {
     }
 }
 
+// A button pressed and let go between two updates reads as held until the update takes it, as
+// a key or a mouse button does; one held across the take and let go after it reads up. It was
+// lost: only whether a button was down at the read counted.
+TEST_F(HeadlessInput, APadTapBetweenTwoUpdatesReadsHeldOnce) {
+    const int id = AttachVirtualPad(kPadXbox360);
+    ASSERT_GE(id, 0);
+    ProcessMessages();
+    PadState state;
+    SetVirtualPadButton(id, kVPadSouth, true);
+    ProcessMessages();
+    SetVirtualPadButton(id, kVPadSouth, false);
+    ProcessMessages();
+    ASSERT_TRUE(GetPadState(0, state));
+    EXPECT_EQ(state.buttons[0], 128);
+    EXPECT_EQ(state.controllerButtons[12], 1);
+    EXPECT_EQ(GetPadBits(0), PadButtonBit(1)) << "every read of one update sees the tap";
+    TakePadTaps();
+    ASSERT_TRUE(GetPadState(0, state));
+    EXPECT_EQ(state.buttons[0], 0) << "taken once";
+
+    SetVirtualPadButton(id, kVPadSouth, true);
+    ProcessMessages();
+    TakePadTaps();
+    SetVirtualPadButton(id, kVPadSouth, false);
+    ProcessMessages();
+    ASSERT_TRUE(GetPadState(0, state));
+    EXPECT_EQ(state.buttons[0], 0) << "held across the take, then let go";
+    DetachVirtualPad(id);
+    ProcessMessages();
+}
+
 }  // namespace

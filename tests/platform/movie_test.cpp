@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/graphics.h"
+#include "platform/movie_apart.h"
 #include "platform/sound.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/forged_vorbis_books.h"
+#include "decode/decoder_protocol.h"
 
 namespace {
 
@@ -156,6 +160,52 @@ TEST_F(Movie, DamagedAndTruncatedBytesAreRefusedOrEndEarly) {
         SeekMovie(m, 0);
         DeleteImage(m);
     }
+}
+
+// A decoder that crashes, spins past its budget or takes memory without end while it decodes a
+// movie's frame costs that movie: it ends at the frame it shows. Another movie held in the same
+// decoder is handed to the next one and plays on; opened again from its start, it shows no
+// earlier frame on its way back to its clock (1,024 frames of this size are decoded a call).
+TEST_F(Movie, ADecoderFaultEndsThatMovieOnly) {
+    AllowMovieDecoderTestFaultsForTests(true);
+    // Far above what a frame of 64 x 48 takes on a busy machine, so only the spin passes it.
+    SetMovieDecoderBudgetForTests(5000);
+    MovieDescription longer;
+    longer.frames = 1600;
+    longer.pixel = [](int f, int, int) { return MovieFrameColor(f % 25); };
+    const std::vector<uint8_t> plain = TheoraMovieBytes(longer);
+    for (const char* fault : {"crash", "spin", "allocate"}) {
+        SCOPED_TRACE(fault);
+        std::vector<uint8_t> planted = FlatMovie();
+        const std::string trailer = std::string(kTestFaultPrefix) + fault;
+        planted.insert(planted.end(), trailer.begin(), trailer.end());
+        const int a = LoadMovieFromMemory(planted.data(), planted.size());
+        const int b = LoadMovieFromMemory(plain.data(), plain.size());
+        ASSERT_NE(a, -1);
+        ASSERT_NE(b, -1);
+        SeekMovie(b, 150000);
+        AdvanceMovies(0);  // the seek's second call
+        EXPECT_EQ(FrameShown(b), 1500 % 25);
+        PlayMovie(a);
+        PlayMovie(b);
+        AdvanceMovies(100);  // a's second frame: the decoder fails; b is opened again
+        EXPECT_EQ(FrameShown(b), 1500 % 25);
+        AdvanceMovies(100);
+        EXPECT_EQ(IsMoviePlaying(a), 0);
+        EXPECT_EQ(FrameShown(a), 0);
+        EXPECT_EQ(GetMovieFrameCount(a), 1);
+        EXPECT_EQ(TellMoviePosition(a), 100);
+        // b caught up with its clock, which stood meanwhile, and goes on with it.
+        EXPECT_EQ(FrameShown(b), 1501 % 25);
+        for (int i = 0; i < 3; ++i) AdvanceMovies(100);
+        EXPECT_EQ(FrameShown(b), 1504 % 25);
+        EXPECT_EQ(TellMoviePosition(b), 150400);
+        EXPECT_EQ(IsMoviePlaying(b), 1);
+        DeleteImage(a);
+        DeleteImage(b);
+    }
+    SetMovieDecoderBudgetForTests(0);
+    AllowMovieDecoderTestFaultsForTests(false);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged_player.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ const wchar_t* const kPermissions =
 const wchar_t* const kLinkOut = L"ゲームフォルダの外を指すリンクのため、開きません。";
 const wchar_t* const kLoop = L"自分自身へ戻る（循環する）リンクのため、開けません。";
 const wchar_t* const kNotAFolder = L"フォルダの名前の場所にファイルがあるため、開けません。";
+const wchar_t* const kOtherAccount = L"他のアカウントのファイルのため、書き換えません。";
 
 class SaveRefusalCause : public testing::Test {
 protected:
@@ -102,6 +105,24 @@ TEST_F(SaveRefusalCause, AFolderWithoutWriteAccessBlamesThePermissions) {
     const std::string errors = ErrorLog();
     EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions) + "\r\nSave/SaveData01.sav\r\n"), 3) << errors;
     EXPECT_EQ(ListFolderTree(game / "Save"), "");
+}
+
+// Another account's save is its own: the report says whose it is, not the permissions, and the
+// file keeps its bytes and its owner.
+TEST_F(SaveRefusalCause, AnotherAccountsSaveIsNamedAsSuch) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a save to another account";
+    const fs::path save = game / "Save" / "SaveData01.sav";
+    fs::create_directories(game / "Save");
+    WriteFileText(save, "their save");
+    ASSERT_EQ(chown(save.c_str(), kNobodyUser, kNobodyUser), 0);
+    RunSaves();
+    const std::string errors = ErrorLog();
+    EXPECT_EQ(CountOccurrences(errors, Report(kOtherAccount)), 3) << errors;
+    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions)), 0) << errors;
+    EXPECT_EQ(ReadFileText(save), "their save");
+    struct stat after {};
+    ASSERT_EQ(stat(save.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kNobodyUser);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/sound_font_loader.h"
 #include "tests/sound/sound_fonts.h"
+#include "decode/sound_font_loader.h"
 
 namespace {
 

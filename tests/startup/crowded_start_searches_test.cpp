@@ -1,13 +1,15 @@
 // The start's searches of a game folder crowded with names it does not look for: 300,000 empty
 // files of 250-byte names beside the game (a million took 45 s to make here; 300,000 show the
-// fault as clearly). The start reads the folder once, keeping only the names its searches want,
-// so the game starts within the memory of the same game without the crowd plus a few MiB, and
-// the sound font and the font among the crowd are still found. The sound fonts' search held
-// every name of the folder: about 100 MB more for these.
+// fault as clearly). The start reads the folder once for its searches and the index of its
+// names, keeping only the names its searches want, so the game starts within the memory of the
+// same game without the crowd plus a few MiB, and the sound font and the font among the crowd
+// are still found. The sound fonts' search held every name of the folder: about 100 MB more for
+// these; and the index, the searches and the sweep of half-written files read it three times.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_commands.h"
+#include "tests/startup/traced_player.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -69,21 +72,51 @@ void WriteSearchedGame(const fs::path& game) {
     WriteBytesToFile((game / "Data/BGM/tune.mid").string(), MidiFileBytes(480, {track}));
 }
 
+// The bytes one read of `folder` as it stands takes from the system: each entry's record of
+// getdents64, "." and ".." too.
+size_t OneReadBytes(const fs::path& folder) {
+    const auto record = [](size_t name) { return (19 + name + 1 + 7) / 8 * 8; };
+    size_t bytes = record(1) + record(2);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        bytes += record(entry.path().filename().string().size());
+    return bytes;
+}
+
+// The bytes of `folder`'s names that a strace -y trace of getdents64 shows read.
+size_t BytesListed(const std::string& trace, const fs::path& folder) {
+    const std::string descriptor = "<" + folder.string() + ">,";
+    size_t bytes = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("getdents64(") == std::string::npos || line.find(descriptor) == std::string::npos) continue;
+        const size_t result = line.rfind(" = ");
+        if (result != std::string::npos) bytes += std::strtoull(line.c_str() + result + 3, nullptr, 10);
+    }
+    return bytes;
+}
+
 struct MeasuredRun {
     PlayerRun run;
     long peakMiB = 0;
     std::string log;
 };
 
-MeasuredRun RunMeasured(const fs::path& game) {
+// The sound is captured outside the game folder: a file made there would change the folder the
+// start read.
+PlayerOptions SearchedGameOptions(const fs::path& capture) {
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every read's names.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ZANT_SOUND_CAPTURE", (game / "capture.wav").string()},
+    options.environment = {{"ZANT_SOUND_CAPTURE", capture.string()},
                            {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
                                                 ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    return options;
+}
+
+MeasuredRun RunMeasured(const fs::path& game, const fs::path& capture) {
+    const PlayerOptions options = SearchedGameOptions(capture);
     MeasuredRun measured;
     measured.run = RunToTheEnd(game, options, 0);
     EXPECT_EQ(ReadResult(game), "played");
@@ -92,13 +125,28 @@ MeasuredRun RunMeasured(const fs::path& game) {
     return measured;
 }
 
-TEST(CrowdedStartSearches, AFolderOfManyOtherNamesCostsTheStartNoMemoryAndHidesNoFont) {
-    TempFolder plain, crowded;
+TEST(CrowdedStartSearches, AFolderOfManyOtherNamesCostsTheStartOneReadNoMemoryAndHidesNoFont) {
+    ASSERT_TRUE(fs::exists(kStrace)) << "the Debian package strace is needed";
+    TempFolder plain, crowded, outside;
     WriteSearchedGame(plain.path());
     WriteSearchedGame(crowded.path());
     MakeNameCrowd(crowded.path(), kSearchedCrowdNames);
-    const MeasuredRun baseline = RunMeasured(plain.path());
-    const MeasuredRun run = RunMeasured(crowded.path());
+    const size_t oneRead = OneReadBytes(crowded.path());
+    const MeasuredRun baseline = RunMeasured(plain.path(), outside.path() / "plain.wav");
+    const MeasuredRun run = RunMeasured(crowded.path(), outside.path() / "crowded.wav");
+
+    // The same start again, its reads of the folder traced: one for the searches and the index
+    // of its names, one for the sweep of half-written files, which may remove them only once the
+    // folder is known to hold a game, after the lookups that find it.
+    PlayerOptions traced = SearchedGameOptions(outside.path() / "traced.wav");
+    TraceSystemCalls(traced, crowded.path(), outside.path() / "trace", "getdents64");
+    RunToTheEnd(crowded.path(), traced, 0);
+    EXPECT_EQ(ReadResult(crowded.path()), "played");
+    const size_t listed = BytesListed(ReadFileText(outside.path() / "trace"), fs::canonical(crowded.path()));
+    RecordProperty("folder reads at the start", std::to_string(static_cast<double>(listed) / oneRead));
+    EXPECT_GE(listed, oneRead) << "the trace holds the player's reads";
+    EXPECT_LT(listed, oneRead * 5 / 2) << static_cast<double>(listed) / oneRead << " reads of the game folder";
+
     RecordProperty("peakMemoryMiB, no crowd", std::to_string(baseline.peakMiB));
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMiB));
     RecordProperty("cpuSeconds, no crowd", std::to_string(baseline.run.cpuSeconds));

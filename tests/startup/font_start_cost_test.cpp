@@ -3,19 +3,27 @@
 // read are bounded by their glyphs as well as by their number.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <zlib.h>
 
+#include "platform/graphics.h"
+#include "interpreter/command_codes.h"
+#include "tools/gamedata/database_writer.h"
+#include "tools/gamedata/windows_bitmap_font.h"
 #include "tests/platform/font_collection.h"
 #include "tests/platform/font_files.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
+#include "decode/decoder_protocol.h"
 
 namespace {
 
@@ -73,15 +81,23 @@ std::string PackedWoff(const std::string& font, uint32_t zeros) {
 }
 
 // `resource` as the one "sfnt" resource of a resource fork whose data begin at 65,536, so that
-// the file begins as a TrueType font does. The room between the header and the data is filled
-// with 0xFF: read as a table directory, it lists tables that lie past the file's end.
-std::string ResourceFork(const std::string& resource) {
+// the file begins as a TrueType font does. With `listsTables`, the header's map length (540 MB,
+// the file's size in a sparse tail) spells a printable tag and the room between the header and
+// the data holds table records that lie inside the file, so that read as a table directory it
+// passes our check; otherwise the room is filled with 0xFF, records of tables past the end.
+std::string ResourceFork(const std::string& resource, bool listsTables) {
     constexpr uint32_t kData = 0x10000;
     const uint32_t dataLength = 4 + static_cast<uint32_t>(resource.size());
-    const uint32_t mapLength = 50;
+    const uint32_t mapLength = listsTables ? 0x20202020 : 50;
     const std::string head =
         BigEndian(kData, 4) + BigEndian(kData + dataLength, 4) + BigEndian(dataLength, 4) + BigEndian(mapLength, 4);
-    std::string out = head + std::string(kData - head.size(), '\xFF');
+    std::string out = head;
+    if (listsTables) {
+        // The first record's tag is the map length; the rest of it and every later one lie at 0.
+        out += std::string(12, '\0');
+        while (out.size() + 16 <= kData) out += "abcd" + std::string(12, '\0');
+    }
+    out += std::string(kData - out.size(), '\xFF');
     out += BigEndian(static_cast<uint32_t>(resource.size()), 4) + resource;
     // The map: the header again, handle, file number, attributes, type list at 28, names at 50;
     // one type "sfnt" of one resource, whose reference lies 10 bytes into the type list: id 128,
@@ -148,6 +164,19 @@ PlayerRun RunWithFonts(const TempFolder& game) {
     return run;
 }
 
+// The run of RunWithFonts with the player's own peak measured: the sanitizer keeps nothing freed.
+PlayerRun RunMeasured(const TempFolder& game) {
+    EXPECT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+    EXPECT_EQ(ReadResult(game.path()), "done");
+    return run;
+}
+
 // A file that begins as a TrueType font but is laid out as a resource fork whose font is a WOFF
 // unpacking to 60 MB: FreeType took it for a Macintosh resource fork, unpacked the WOFF in memory
 // and left 80 bytes unfreed, so the sanitized player ended with a leak report. Its table
@@ -157,7 +186,7 @@ TEST(FontStartCost, AResourceForkThatLooksLikeAFontIsNotRead) {
     TempFolder game;
     {
         // Written and let go before any run: a player's peak counts from the fork of this process.
-        const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 56u << 20));
+        const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 56u << 20), false);
         ASSERT_EQ(fork.substr(0, 4), std::string("\0\1\0\0", 4));
         WriteFileText(game.path() / "fork.ttf", fork);
     }
@@ -201,6 +230,129 @@ TEST(FontStartCost, AFaceOfManyStrikesIsNotRead) {
     RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+}
+
+// A resource fork whose header passes as a table directory (the map's length spells a tag, a
+// sparse tail makes the file that long, 540 MB) holding a WOFF that unpacks to 40 MB: FreeType's
+// own fork reader unpacked it in the player (+43 MB, and its 80 bytes left unfreed made the
+// sanitized player exit 1). The faces are read in the decoder: the player ends well, its own
+// peak and the start's processor time near a game's without the file.
+TEST(FontStartCost, AResourceForkPassingTheDirectoryCheckCostsThePlayerNothing) {
+    constexpr uint64_t kMapLength = 0x20202020, kMapBytes = 50;
+    TempFolder game;
+    {
+        const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 40u << 20), true);
+        WriteFileText(game.path() / "fork.ttf", fork);
+        fs::resize_file(game.path() / "fork.ttf", fork.size() - kMapBytes + kMapLength);
+    }
+    TempFolder plain;
+    const PlayerRun baseline = RunMeasured(plain);
+    const PlayerRun run = RunMeasured(game);
+    RecordProperty("peakMemoryMiB, no font", std::to_string(baseline.peakMemoryMiB));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+}
+
+// A collection that lists one face of IPA Gothic a million times: the faces within the bounds
+// are one face, read once, so the start costs about what it costs with the font alone, and the
+// player's own peak stays near a game's without fonts. Each face was read again: 20 faces, four
+// times the start's processor time here, 6.6 s where the bounds let more faces in.
+TEST(FontStartCost, AMillionTimesListedFaceCostsTheStartOneFace) {
+    TempFolder single;
+    WriteFileText(single.path() / "one.ttf", IpaGothicFont());
+    TempFolder game;
+    WriteOneFaceCollection(game.path() / "many.ttc", IpaGothicFont(), 1000000);
+    TempFolder plain;
+    const PlayerRun baseline = RunMeasured(plain);
+    const PlayerRun one = RunMeasured(single);
+    const PlayerRun run = RunMeasured(game);
+    RecordProperty("peakMemoryMiB, no font", std::to_string(baseline.peakMemoryMiB));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
+    EXPECT_LT(run.cpuSeconds, one.cpuSeconds + kFaceSeconds);
+}
+
+// The screen of a game whose message face is the family "OwnBitmap", with `files` (name, bytes)
+// in its folder, run with the tests' decoder faults allowed: the pixels of its saved screen.
+std::vector<uint32_t> MessageScreen(const std::vector<std::pair<std::string, std::string>>& files) {
+    TempFolder game;
+    GameDescription description = ResultGame({Code(kCodeMessage, {}, 0, {"ABAB"})}, "unreached");
+    description.info.Texts[3] = "OwnBitmap";
+    // The system database's text colours (type 12): white.
+    const DatabaseFiles colours = DescribeDatabase(
+        {DatabaseTypeDesc{"", {{"R"}, {"G"}, {"B"}}, std::vector<DatabaseRowDesc>(13, {"", {255, 255, 255}})}});
+    description.databases[2].types[12] = colours.types[0];
+    description.databases[2].typeDefs[12] = colours.typeDefs[0];
+    description.commonEvents.push_back(ScreenSaver(120, "shot.jpg"));
+    EXPECT_TRUE(WriteGame(game.path().string(), description));
+    for (const auto& [name, bytes] : files) WriteFileText(game.path() / name, bytes);
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    options.environment = {{kDecoderTestFaultsVariable, "1"}};
+    const PlayerRun run = RunPlayer(game.path(), options);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.standardError.find("runtime error:"), std::string::npos) << run.standardError.substr(0, 4000);
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(StartGraphics(64, 64), 0);
+    const int shot = LoadImageFile(game.file("shot.jpg"));
+    EXPECT_GT(shot, 0) << "the screen was not saved";
+    if (shot > 0) {
+        pixels = GetImagePixels(shot);
+        DeleteImage(shot);
+    }
+    ShutdownGraphics();
+    return pixels;
+}
+
+// Font files on which the decoder crashes or takes memory without end, read before the game's
+// own bitmap font: each costs its file only, and the message draws in the game's face as it
+// does without them.
+TEST(FontStartCost, AFontFileWhoseDecoderFailsCostsThatFileOnly) {
+    const std::string own = WindowsBitmapFont("OwnBitmap");
+    const std::vector<uint32_t> alone = MessageScreen({{"own.fnt", own}});
+    const std::vector<uint32_t> faults = MessageScreen({{"a crash.ttf", std::string(kTestFaultPrefix) + "crash"},
+                                                        {"allocate.ttf", std::string(kTestFaultPrefix) + "allocate"},
+                                                        {"crash again.ttf", std::string(kTestFaultPrefix) + "crash"},
+                                                        {"own.fnt", own}});
+    const std::vector<uint32_t> without = MessageScreen({});
+    ASSERT_FALSE(alone.empty());
+    EXPECT_NE(alone, without) << "the game's face drew nothing of its own";
+    EXPECT_EQ(faults, alone);
+}
+
+// SIGTERM while the decoder spins on a font file at the start: the player ends the decoder and
+// closes at once. The spinning decoder's processor time counts in the player's once reaped, so a
+// close that waited for the file's budget (a minute) would show as seconds here.
+TEST(FontStartCost, TheCloseIsAnsweredWhileTheDecoderSpinsOnAFont) {
+    TempFolder game;
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+    WriteFileText(game.path() / "spin.ttf", std::string(kTestFaultPrefix) + "spin");
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only, far above a busy machine's need
+    options.environment = {{kDecoderTestFaultsVariable, "1"}};
+    // Closed a while after the start marked itself in Game.ini, the decoder spinning by then.
+    const fs::path ini = game.path() / "Game.ini";
+    std::optional<std::chrono::steady_clock::time_point> seen;
+    options.closeWhen = [&](const std::string&) {
+        if (!seen && ReadFileText(ini).find("Start=1") != std::string::npos) seen = std::chrono::steady_clock::now();
+        return seen && std::chrono::steady_clock::now() - *seen > std::chrono::milliseconds(500);
+    };
+    const PlayerRun run = RunPlayer(game.path(), options);
+    EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    EXPECT_EQ(ReadResult(game.path()), "");
+    const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
+    RecordProperty("cpuSecondsAfterClose", std::to_string(afterClose));
+    EXPECT_LT(afterClose, 2.0);
 }
 
 }  // namespace

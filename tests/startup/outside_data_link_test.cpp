@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "tests/startup/traced_player.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStrace = "/usr/bin/strace";
-
 const wchar_t* const kLinkedOut =
     L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s";
 
@@ -28,19 +27,11 @@ const wchar_t* const kLinkedOut =
 // `refusal` set, started by the launcher whose filter answers openat2 with it.
 PlayerOptions Traced(const fs::path& game, const fs::path& trace, const std::string& refusal) {
     PlayerOptions options;
-    options.prepareChild = [game = game.string(), trace = trace.string(), refusal] {
-        // LeakSanitizer cannot stop the threads of a traced process.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        std::vector<const char*> arguments = {
-            kStrace, "-f",
-            "-qq",   "-y",
-            "-o",    trace.c_str(),
-            "-e",    "trace=open,openat,openat2,stat,lstat,newfstatat,statx,access,faccessat,faccessat2,getdents64"};
-        if (!refusal.empty()) arguments.insert(arguments.end(), {ZANT_OPENAT2_REFUSED, refusal.c_str()});
-        arguments.insert(arguments.end(), {ZANT_PLAYER_PATH, game.c_str(), nullptr});
-        ::execv(kStrace, const_cast<char* const*>(arguments.data()));
-        ::_exit(127);
-    };
+    std::vector<std::string> launcher;
+    if (!refusal.empty()) launcher = {ZANT_OPENAT2_REFUSED, refusal};
+    TraceSystemCalls(options, game, trace,
+                     "open,openat,openat2,stat,lstat,newfstatat,statx,access,faccessat,faccessat2,getdents64",
+                     launcher);
     return options;
 }
 

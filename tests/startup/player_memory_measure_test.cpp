@@ -73,8 +73,8 @@ enum class End { ByItself, Closed, Killed };
 struct MeasureCase {
     const char* name;
     End end;
-    bool unprivileged = false;  // run as nobody when the tests run as root
-    bool launched = false;      // started by a launcher that then starts the player in its place
+    bool unprivileged = false;      // run as nobody when the tests run as root
+    bool launched = false;          // started by a launcher that then starts the player in its place
     bool besideOtherChild = false;  // this program has an older child too (an X server, a locker)
 };
 

@@ -1,4 +1,4 @@
-#include "platform/sound_font_loader.h"
+#include "decode/sound_font_loader.h"
 
 #include <atomic>
 #include <climits>
@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/window.h"
 #include "decode/byte_source.h"
 
 namespace {
@@ -46,8 +45,7 @@ void* OpenHeld(const char* name) {
 
 int ReadHeld(void* buffer, fluid_long_long_t count, void* handle) {
     ByteSource& bytes = static_cast<HeldFont*>(handle)->bytes;
-    // A window closed while a font loads ends the load: the game ends instead.
-    if (count < 0 || count > bytes.size() - bytes.position() || IsWindowClosing()) return FLUID_FAILED;
+    if (count < 0 || count > bytes.size() - bytes.position()) return FLUID_FAILED;
     return bytes.Read(buffer, static_cast<size_t>(count)) == static_cast<size_t>(count) ? FLUID_OK : FLUID_FAILED;
 }
 
