@@ -3,7 +3,6 @@
 // ratio is what moving the decoders out of the player costs a picture.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,7 @@
 
 #include "platform/decoder_client.h"
 #include "platform/image_files.h"
-#include "bench/ratio_report.h"
+#include "bench/alternating_batches.h"
 
 namespace {
 
@@ -49,23 +48,15 @@ void BM_PictureThroughTheDecoder(benchmark::State& state) {
         state.SkipWithError("the decoder refused the picture");
         return;
     }
-    constexpr int kBatch = 8;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration apart{}, inProcess{};
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kBatch; ++i)
+    TimeInAlternatingBatches(
+        state, {"decoderProcessNs", "inProcessNs"}, 8,
+        [&] {
             DecodeImageApart({bytes.data(), bytes.size(), kMaxImagePixels, nullptr}, image);
-        const Clock::time_point middle = Clock::now();
-        for (int i = 0; i < kBatch; ++i) DecodeImageBytes(bytes.data(), bytes.size(), image);
-        const Clock::time_point end = Clock::now();
-        benchmark::DoNotOptimize(image.pixels.data());
-        apart += middle - start;
-        inProcess += end - middle;
-        pictures += kBatch;
-    }
-    ReportRatio(state, {"decoderProcessNs", "inProcessNs"}, apart, inProcess, static_cast<double>(pictures));
+        },
+        [&] {
+            DecodeImageBytes(bytes.data(), bytes.size(), image);
+            benchmark::DoNotOptimize(image.pixels.data());
+        });
 }
 // A face or chip, a screen-sized picture, and one past the arena kept between pictures.
 BENCHMARK(BM_PictureThroughTheDecoder)->Arg(96)->Arg(480)->Arg(2400)->Unit(benchmark::kMillisecond);

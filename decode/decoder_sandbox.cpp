@@ -125,6 +125,11 @@ const long kAllowed[] = {
     SYS_getegid,
     SYS_sched_getparam,
     SYS_sched_getscheduler,
+    // The sanitizers' check of a C++ object's type tries its memory through a pipe of their own.
+    SYS_pipe2,
+#ifdef SYS_pipe
+    SYS_pipe,
+#endif
 #ifdef SYS_time
     SYS_time,
 #endif

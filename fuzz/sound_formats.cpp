@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
+#include "decode/sound_decode.h"
 
 // libvorbisfile loses what it read of a chain (a link's headers, the list of serial numbers)
 // when a later link fails to open, and libopusfile a few bytes of a damaged chain's headers: the

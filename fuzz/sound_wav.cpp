@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
+#include "decode/sound_decode.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     AddSeedsToCorpus(*argc, *argv,

@@ -4,15 +4,15 @@
 // the channel count (bit 0: one or two, bit 2: three) and whether the setup's stream is the second
 // link of a chain after a link of another rate and channel count (bit 1). Seeds are libvorbisenc's
 // own setups, alone and chained.
-#include "platform/vorbis_setup.h"
+#include "decode/vorbis_setup.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
+#include "decode/sound_decode.h"
 
 namespace {
 

@@ -13,10 +13,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/decoder_connection.h"
 #include "platform/sound.h"
-#include "platform/sound_convert.h"
+#include "platform/sound_apart.h"
 #include "platform/sound_stream.h"
 #include "platform/window.h"
+#include "decode/sound_convert.h"
 
 std::mutex g_MixLock;
 
@@ -132,6 +134,7 @@ void FillStreams(std::unique_lock<std::mutex>& guard) {
 }
 
 void DecodeLoop() {
+    MarkSoundDecoderThread();
     std::unique_lock<std::mutex> guard(g_decode.lock);
     for (;;) {
         g_decode.wake.wait_for(guard, std::chrono::milliseconds(3),
@@ -338,8 +341,13 @@ void MixStreamVoice(Voice& voice, float* out, int frames) {
 // ---- SoundData ---------------------------------------------------------------------------------
 
 bool SoundData::Open(std::vector<uint8_t> bytes) {
-    bytes_ = std::move(bytes);
-    decoder_ = OpenSoundDecoder(bytes_.data(), bytes_.size());
+    file_ = std::make_shared<const OwnedFd>(SealedBytes(bytes.data(), bytes.size()));
+    if (file_->fd < 0) return false;
+    fileBytes_ = bytes.size();
+    testFault_ = TestFaultKindOf(bytes.data(), bytes.size());
+    // Held once: the decoder's memfd is the copy kept.
+    std::vector<uint8_t>().swap(bytes);
+    decoder_ = OpenSoundApart(file_, testFault_);
     if (!decoder_) return false;
     rate_ = decoder_->rate();
     channels_ = decoder_->channels();
@@ -371,8 +379,8 @@ bool SoundData::DecodeMore(int64_t frames) {
     }
     if (done >= goal && (done >> kBlockShift) < kMaxBlocks) return true;
     decoder_.reset();
-    // Swapped, not assigned `{}`: that empties the bytes but keeps their memory.
-    std::vector<uint8_t>().swap(bytes_);
+    file_.reset();
+    fileBytes_ = 0;
     // The file's bytes are let go; a file longer than it declared holds more blocks.
     if (charge_.bytes() != 0) charge_.Set(BytesHeldFor(done));
     complete_.store(true, std::memory_order_release);
@@ -381,7 +389,7 @@ bool SoundData::DecodeMore(int64_t frames) {
 
 size_t SoundData::BytesHeldFor(int64_t frames) const {
     const int64_t blocks = std::min((std::max<int64_t>(frames, 0) + kBlockFrames - 1) >> kBlockShift, kMaxBlocks);
-    return static_cast<size_t>(blocks * kBlockFrames * channels_ * 2) + bytes_.size();
+    return static_cast<size_t>(blocks * kBlockFrames * channels_ * 2) + fileBytes_;
 }
 
 void SoundData::KeepCompressed() {
@@ -392,7 +400,7 @@ void SoundData::KeepCompressed() {
 
 std::unique_ptr<SoundDecoder> SoundData::NewDecoder() {
     if (decoder_) return std::move(decoder_);
-    return OpenSoundDecoder(bytes_.data(), bytes_.size());
+    return OpenSoundApart(file_, testFault_);
 }
 
 void SoundData::NoteEnd(int64_t frames) {
@@ -483,7 +491,10 @@ void StopSoundThread() {
         g_decode.streams.clear();
         g_decode.wake.notify_one();
     }
+    // A decode the thread waits for is not wanted any more.
+    InterruptSoundDecoderWaits(true);
     if (g_decode.thread.joinable()) g_decode.thread.join();
+    InterruptSoundDecoderWaits(false);
 }
 
 std::vector<std::string> TakeSoundThreadReports() {
@@ -511,6 +522,7 @@ int Refuse(std::string* error, const std::string& why) {
 // Music that decodes to more is streamed; less is held decoded, so a short loop never seeks.
 constexpr int64_t kMaxHeldMusicBytes = int64_t{1} << 20;
 const char* const kDamaged = "its samples do not decode: the file is damaged";
+const char* const kClosedWhileDecoded = "the window was closed while it was decoded";
 
 int AddVoice(std::shared_ptr<SoundData> data, std::shared_ptr<SoundStream> stream) {
     std::lock_guard<std::mutex> guard(g_MixLock);
@@ -543,7 +555,7 @@ int AddStreamedVoice(std::shared_ptr<SoundData> data, std::string* error) {
 std::string DecodeWholeNow(SoundData& data, int64_t maxFrames, const std::string& tooLong) {
     while (data.DecodeMore(kDecodeChunkFrames)) {
         if (data.decodedFrames() > maxFrames) return tooLong;
-        if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return "the window was closed while it was decoded";
+        if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return kClosedWhileDecoded;
     }
     return data.decodedFrames() > maxFrames ? tooLong : "";
 }
@@ -612,7 +624,10 @@ int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error
 
 int CreateSoundFromBytes(std::vector<uint8_t> bytes, bool decodeFully, std::string* error) {
     try {
-        return CreateSound(std::move(bytes), decodeFully, error);
+        const int sound = CreateSound(std::move(bytes), decodeFully, error);
+        // A decoder ended by the close refused the sound: the file was not at fault.
+        if (sound == -1 && IsWindowClosing()) return Refuse(error, kClosedWhileDecoded);
+        return sound;
     } catch (const std::bad_alloc&) {
         return Refuse(error, "no memory was left to hold it");
     }

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "platform/decoded_memory.h"
-#include "platform/sound_decode.h"
+#include "platform/owned_fd.h"
+#include "decode/decoder_protocol.h"
+#include "decode/sound_decode.h"
 
 class SoundStream;
 
 // A sound's data. Held: decoded 16-bit frames in fixed blocks; the sound thread appends blocks
 // and publishes the count, the mixer reads below it, and nothing ever moves. Streamed: the
-// compressed bytes stay, and each voice decodes its own window of them (SoundStream).
+// compressed bytes stay, and each voice decodes its own window of them (SoundStream). Every
+// decoder reads the bytes in the decoder process (platform/sound_apart.h), handed over once as a
+// sealed memfd.
 class SoundData {
 public:
     static constexpr int kBlockShift = 16;
@@ -61,7 +65,9 @@ public:
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const OwnedFd> file_;  // the bytes, until the decode is done
+    size_t fileBytes_ = 0;
+    DecoderRequestKind testFault_ = DecoderRequestKind::DecodeImage;  // tests: the fault its bytes name
     std::unique_ptr<SoundDecoder> decoder_;
     std::vector<std::unique_ptr<int16_t[]>> blocks_;
     int rate_ = 0;

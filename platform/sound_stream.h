@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/sound_decode.h"
+#include "decode/sound_decode.h"
 
 class SoundData;
 

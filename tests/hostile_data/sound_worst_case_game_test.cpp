@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include "platform/sound.h"
-#include "platform/vorbis_setup.h"
 #include "interpreter/command_codes.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_font_writer.h"
@@ -31,6 +30,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
+#include "decode/vorbis_setup.h"
 
 namespace {
 
@@ -103,6 +103,13 @@ void WriteCostliestFont(const fs::path& file) {
     font.samples = 32768;
     font.toneFrames = 64;
     WriteBytesToFile(file.string(), SoundFontBytes(font));
+}
+
+// A Vorbis file whose comment header holds 2.2 M three-byte tags, 15 MB: inside the bound on
+// comment headers, and a few seconds of the library's own work at the open.
+std::vector<uint8_t> CrowdedComments() {
+    const std::vector<std::string> tags(2200000, "a=b");
+    return OggVorbisBytes(SineTone(440, 48000, 4800, 0.3, 1), 48000, 1, tags);
 }
 
 // A MIDI file at its size bound: notes on and off on every channel, all at the first tick.
@@ -183,6 +190,8 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
          [](const TempFolder& g) { WriteTo(g, "BGM/chain.opus", CostliestOpusChain()); }, 32},
         {"opus chain, effect", "SE/chain.opus", 2,
          [](const TempFolder& g) { WriteTo(g, "SE/chain.opus", CostliestOpusChain()); }, 64},
+        {"vorbis comments of 15 MB", "BGM/tags.ogg", 0,
+         [](const TempFolder& g) { WriteTo(g, "BGM/tags.ogg", CrowdedComments()); }, 32},
         {"mp3 of 250 MB", "BGM/big.mp3", 0, [](const TempFolder& g) { WriteBigMp3(g.file("Data/BGM/big.mp3")); },
          bigMiB + 32},
         {"wav of 250 MB", "BGM/big.wav", 0, [](const TempFolder& g) { WriteBigWav(g.file("Data/BGM/big.wav")); },

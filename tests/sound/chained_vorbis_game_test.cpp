@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/vorbis_setup.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/forged_vorbis_books.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "decode/vorbis_setup.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/sound_writer.h"
+#include "decode/sound_decode.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
+#include "decode/sound_decode.h"
 
 namespace {
 

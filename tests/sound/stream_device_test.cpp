@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/sound.h"
+#include "platform/sound_apart.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/disk_sound_output.h"
 #include "tests/support/hang_guard.h"
@@ -63,6 +64,40 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     EXPECT_LT(looped, 11000);
     EXPECT_GE(jumped, 6000);
     EXPECT_LE(jumped, 6000 + playedOn + 100);
+}
+
+// The sound thread reads on from a new decoder when the one holding the stream dies: the song
+// sounds on past the window decoded before.
+TEST(StreamDevice, TheSoundThreadOpensALostStreamAgain) {
+    TempFolder folder;
+    const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 12, 0.5), 48000, 1, {});
+    if (!OpenDiskSoundOutput(folder.file("out.raw"))) GTEST_SKIP() << "SDL's disk driver is not available";
+    AllowSoundDecoderTestFaultsForTests(true);
+    const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
+    ASSERT_GE(sound, 1);
+    PlaySound(sound, false, true);
+    WaitUntil([&] { return GetSoundPositionMs(sound) >= 500; }, "the song's position", 2);
+    EXPECT_FALSE(SendSoundDecoderFaultForTests(DecoderRequestKind::CrashForTests));
+    const int crashedAt = GetSoundPositionMs(sound);
+    // Past the window decoded before the crash (0.7 s), and a second on.
+    WaitUntil([&] { return GetSoundPositionMs(sound) >= crashedAt + 2000 || SoundPlayingState(sound) != 1; },
+              "the song's position", 2);
+    EXPECT_EQ(SoundPlayingState(sound), 1);
+    CloseDiskSoundOutput();
+    AllowSoundDecoderTestFaultsForTests(false);
+
+    const std::vector<float> left = LeftChannelOf(folder.file("out.raw"));
+    size_t first = 0;
+    while (first < left.size() && std::abs(left[first]) < 0.1f) ++first;
+    // A new decoder's start may cost the window a moment (0.3-0.6 s in the sanitized build on a
+    // loaded machine): from a second after the crash, every 10 ms holds the tone.
+    const size_t from = first + static_cast<size_t>(crashedAt + 1000) * 48;
+    ASSERT_GT(left.size(), from + 48000);
+    for (size_t at = from; at < from + 48000; at += 480) {
+        double sum = 0;
+        for (size_t i = at; i < at + 480; ++i) sum += left[i] * left[i];
+        ASSERT_GT(std::sqrt(sum / 480), 0.25) << (at - from) / 48 + 1000 << " ms after the crash";
+    }
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_decode.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
+#include "decode/sound_decode.h"
 
 namespace {
 

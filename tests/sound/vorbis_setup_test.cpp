@@ -1,6 +1,6 @@
 // Our read of Vorbis setup headers takes every setup libvorbisenc writes and refuses forged
 // codebooks past the bounds, and setups cut short.
-#include "platform/vorbis_setup.h"
+#include "decode/vorbis_setup.h"
 
 #include <gtest/gtest.h>
 

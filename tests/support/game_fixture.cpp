@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
@@ -252,10 +253,18 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 }
 
 double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {
-    PlayerOptions options;
+    return CloseWhenBusy(game, PlayerOptions(), std::chrono::milliseconds(0), ended);
+}
+
+double CloseWhenBusy(const std::filesystem::path& game, PlayerOptions options, std::chrono::milliseconds after,
+                     PlayerRun* ended) {
     options.timeoutSeconds = 600;  // a guard against a hang only, far above a busy machine's need
     const std::filesystem::path busy = game / "busy.txt";
-    options.closeWhen = [&busy](const std::string&) { return std::filesystem::exists(busy); };
+    std::optional<std::chrono::steady_clock::time_point> seen;
+    options.closeWhen = [&](const std::string&) {
+        if (!seen && std::filesystem::exists(busy)) seen = std::chrono::steady_clock::now();
+        return seen && std::chrono::steady_clock::now() - *seen >= after;
+    };
     const PlayerRun run = RunPlayer(game, options);
     EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);

@@ -2,6 +2,7 @@
 // Whole-game tests: a game made by our writer whose autorun common event runs the test's
 // commands, writes its results into a text file with the string operation's file output and
 // ends the game; the real player runs it headless.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -136,3 +137,7 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 // processor seconds from the close to its end: a loop that does not answer the close spends them,
 // waiting on a busy machine does not. `run`, when given, receives the player's run.
 double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* run = nullptr);
+// The same with `options` (its close replaced), closed `after` the file appears, so that the
+// long work has begun.
+double CloseWhenBusy(const std::filesystem::path& game, PlayerOptions options, std::chrono::milliseconds after,
+                     PlayerRun* run = nullptr);

@@ -103,6 +103,20 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int rate, int
 
 namespace {
 
+// The comment header as libvorbis writes it, from the one it wrote with no comments (its count,
+// 0, and framing bit end it): the library's packer grows its buffer 256 bytes at a time, which
+// for megabytes of comments takes minutes.
+std::vector<uint8_t> CommentPacket(const ogg_packet& empty, const std::vector<std::string>& comments) {
+    std::vector<uint8_t> packet(empty.packet, empty.packet + empty.bytes - 5);
+    Put(packet, static_cast<uint32_t>(comments.size()), 4, false);
+    for (const std::string& text : comments) {
+        Put(packet, static_cast<uint32_t>(text.size()), 4, false);
+        packet.insert(packet.end(), text.begin(), text.end());
+    }
+    packet.push_back(1);
+    return packet;
+}
+
 // `setup`, when given, goes out in place of the encoder's setup header.
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int rate, int channels,
                                      const std::vector<std::string>& comments, float quality,
@@ -117,7 +131,6 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int ra
     }
     vorbis_comment comment;
     vorbis_comment_init(&comment);
-    for (const std::string& text : comments) vorbis_comment_add(&comment, text.c_str());
     vorbis_dsp_state dsp;
     vorbis_block block;
     vorbis_analysis_init(&dsp, &info);
@@ -127,6 +140,9 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int ra
     ogg_packet header, commentPacket, codebooks;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
     ogg_stream_packetin(&stream, &header);
+    std::vector<uint8_t> commentBytes = CommentPacket(commentPacket, comments);
+    commentPacket.packet = commentBytes.data();
+    commentPacket.bytes = static_cast<long>(commentBytes.size());
     ogg_stream_packetin(&stream, &commentPacket);
     if (setup) {
         codebooks.packet = const_cast<unsigned char*>(setup->data());

@@ -1,6 +1,7 @@
 #pragma once
-// Decoders of sound files held in memory (inside the platform only): content sniffing, our WAV
-// reader, and Ogg Vorbis, Ogg Opus and MP3 through their libraries. Output is 16-bit PCM with
+// Decoders of sound files held in memory, run in the decoder process (the player reaches them
+// through platform/sound_apart.h): content sniffing, our WAV reader, and Ogg Vorbis, Ogg Opus and
+// MP3 through their libraries. Output is 16-bit PCM with
 // one or two channels (more are mixed down to two by where each stands: sound_convert.h).
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/vorbis_setup.h"
+#include "decode/vorbis_setup.h"
 
 #include <algorithm>
 #include <cstring>

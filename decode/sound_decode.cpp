@@ -1,4 +1,4 @@
-#include "platform/sound_decode.h"
+#include "decode/sound_decode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include "decode/byte_source.h"
-#include "platform/sound_convert.h"
-#include "platform/vorbis_setup.h"
+#include "decode/sound_convert.h"
+#include "decode/vorbis_setup.h"
 
 namespace {
 

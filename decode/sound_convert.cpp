@@ -1,7 +1,8 @@
-#include "platform/sound_convert.h"
+#include "decode/sound_convert.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 

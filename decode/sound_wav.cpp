@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sound_decode.h"
+#include "decode/sound_decode.h"
 
 namespace {
 
