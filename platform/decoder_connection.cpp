@@ -223,12 +223,14 @@ bool DecoderConnection::Send(const DecoderRequest& request, int fd) {
     return sent;
 }
 
-DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window) {
+DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window,
+                                      const std::atomic<bool>* stop) {
     const int64_t processorAtStart = ProcessorMs(pid_);
     const int64_t guard = DecoderNowMs() + int64_t{budgetMs} * kDecoderWallGuardFactor;
     for (;;) {
         if (window == WindowDuringWait::Answered && ProcessMessagesIfDue(kAnswerIntervalMs) != 0)
             return DecoderAnswer::Closed;
+        if (stop && stop->load()) return DecoderAnswer::Closed;
         pollfd watch{socket_, POLLIN, 0};
         const int ready = poll(&watch, 1, kWaitSliceMs);
         if (ready < 0 && errno != EINTR) return DecoderAnswer::Lost;

@@ -8,6 +8,7 @@
 // window's, or SIGTERM) ends the decoder at once. A request past its wall-clock budget, a decoder
 // that dies (a crash, a sanitizer's abort, the kernel's limits) or one whose resident memory
 // passes its bound costs that one request, and the next starts a new decoder.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -51,7 +52,10 @@ public:
     // The reply to `serial`, or why none came. The budget counts the decoder's processor time, so
     // that whether a file is decoded does not depend on how busy the machine is; a wall-clock
     // guard of kDecoderWallGuardFactor times it ends a decoder that waits on nothing for good.
-    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window);
+    // `stop`, when given, ends the wait as the close does once it is set (a thread that must not
+    // touch the window is told so).
+    DecoderAnswer Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window,
+                       const std::atomic<bool>* stop = nullptr);
     // Ends the decoder at once, whatever it is doing: nothing it holds is wanted.
     void End();
 

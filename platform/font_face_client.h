@@ -8,9 +8,9 @@
 
 struct FontFile;  // platform/font_stream.h
 
-// How long one file's faces may take in the decoder: the costliest file the bounds admit (128
-// faces of a large font, a few seconds in the sanitized build) many times over on a busy machine;
-// the close is answered at once whatever the budget.
+// The decoder's processor time one file's faces may take: the costliest file the bounds admit
+// (128 faces of a large font, a few seconds in the sanitized build) many times over; the close is
+// answered at once whatever the budget.
 constexpr int kFontFacesBudgetMs = 60000;
 
 // Reads the faces of `file` within `bounds` in the decoder: false, with nothing read, when it

@@ -12,8 +12,8 @@
 #include "platform/decoder_connection.h"
 #include "decode/midi_requests.h"
 
-// How long FluidSynth may take to load a font: the costliest the record bounds admit loads in
-// about a second in the sanitized build, and much longer on a machine loaded far past its cores.
+// The decoder's processor time FluidSynth may take to load a font: the costliest the record
+// bounds admit loads in about a second of it in the sanitized build.
 constexpr int kSoundFontLoadBudgetMs = 20000;
 // How long a block may take to render: a few milliseconds even with every voice sounding.
 constexpr int kMidiRenderBudgetMs = 2000;

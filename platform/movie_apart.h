@@ -18,9 +18,9 @@
 #include "decode/image_decode.h"
 #include "decode/movie_requests.h"
 
-// How long one movie request may take in the decoder: a header walk of the whole file, or the
-// most frames one request decodes, of the largest size, in the sanitized build on a machine
-// loaded far past its cores; the close is answered at once whatever the budget.
+// The decoder's processor time one movie request may take: a header walk of the whole file, or
+// the most frames one request decodes, of the largest size, in the sanitized build, many times
+// over; the close is answered at once whatever the budget.
 constexpr int kMovieRequestBudgetMs = 30000;
 
 struct MovieOpenAnswer {

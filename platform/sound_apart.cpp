@@ -109,22 +109,17 @@ bool SoundClient::Take() {
     }
 }
 
-// Sends `request` with `fd` riding on it and waits at most `budgetMs` for its reply; anything but
-// a reply ends the decoder.
+// Sends `request` with `fd` riding on it and waits for its reply within `budgetMs` of the
+// decoder's processor time; anything but a reply ends the decoder.
 bool SoundClient::Exchange(DecoderRequest& request, int fd, int budgetMs, DecoderReply& reply) {
     SendCloses();
     request.serial = connection_.NextSerial();
     if (!connection_.Send(request, fd)) return false;
-    const int64_t deadline = DecoderNowMs() + budgetMs;
     const WindowDuringWait window = t_soundThread ? WindowDuringWait::Untouched : WindowDuringWait::Answered;
-    for (;;) {
-        const int64_t look = std::min(deadline, DecoderNowMs() + kLookMs);
-        const DecoderAnswer answer = connection_.Wait(reply, request.serial, look, window);
-        if (answer == DecoderAnswer::Reply) return true;
-        if (answer == DecoderAnswer::PastBudget && DecoderNowMs() <= deadline && !g_interrupted) continue;
-        connection_.End();
-        return false;
-    }
+    const DecoderAnswer answer = connection_.Wait(reply, request.serial, budgetMs, window, &g_interrupted);
+    if (answer == DecoderAnswer::Reply) return true;
+    connection_.End();
+    return false;
 }
 
 bool SoundClient::OpenThere(ApartSoundDecoder& stream, SoundReplyBody& format) {

@@ -15,12 +15,13 @@
 #include "decode/decoder_protocol.h"
 #include "decode/sound_decode.h"
 
-// How long an open may take: the costliest file the bounds admit (a chain of 256 links, or 16 MB
-// of comment headers) opens in a few seconds in the sanitized build on a loaded machine; the close
-// is answered at once whatever the budget.
+// The decoder's processor time an open may take: the costliest file the bounds admit (a chain of
+// 256 links, or 16 MB of comment headers) opens in a few seconds of it in the sanitized build; the
+// close is answered at once whatever the budget.
 constexpr int kSoundOpenBudgetMs = 60000;
-// How long one block may take: a block crosses a few links of a chain at most, each building its
-// books again, in well under a second; the sound thread waits no longer on a decoder gone wrong.
+// The decoder's processor time one block may take: a block crosses a few links of a chain at
+// most, each building its books again, in well under a second; the sound thread waits no longer on
+// a decoder gone wrong (and ten times it on the clock for one that hangs).
 constexpr int kSoundBlockBudgetMs = 10000;
 
 // A decoder of the sound in `file` reading it in the decoder process; null when it does not open
@@ -36,7 +37,7 @@ void MarkSoundDecoderThread();
 // stopped: what it waits for is no longer wanted), and the sound it waited for ends.
 void InterruptSoundDecoderWaits(bool interrupted);
 
-// Tests: the wall-clock budget of blocks from now on (0: kSoundBlockBudgetMs).
+// Tests: the budget of blocks from now on (0: kSoundBlockBudgetMs).
 void SetSoundBlockBudgetForTests(int milliseconds);
 // Tests: the sound decoder's process id, -1 while none runs.
 int SoundDecoderProcessForTests();
