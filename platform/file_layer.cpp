@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "decode/byte_source.h"
 #include "platform/folder_handle.h"
 #include "platform/folder_index.h"
 #include "platform/folder_names.h"
 #include "platform/owned_fd.h"
+#include "decode/byte_source.h"
 
 namespace {
 

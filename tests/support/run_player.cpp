@@ -113,9 +113,7 @@ struct PolledPlayer {
 
 }  // namespace
 
-pid_t PlayerPid() {
-    return t_polledPlayer;
-}
+pid_t PlayerPid() { return t_polledPlayer; }
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
     : options_(options), started_(std::chrono::steady_clock::now()) {
