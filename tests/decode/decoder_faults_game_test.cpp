@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "tests/screen/picture_commands.h"
@@ -77,21 +76,8 @@ TEST(DecoderFaultsGame, TheCloseIsAnsweredWhileTheDecoderSpins) {
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(c), "unreached")));
     WriteFault(folder.path() / "Data" / "spin.png", "spin");
 
-    PlayerOptions options = WithTestFaults();
-    options.timeoutSeconds = 600;  // a guard against a hang only, far above a busy machine's need
-    const fs::path busy = folder.path() / "busy.txt";
     // Closed a while after the game reached the picture, so that the decoder is spinning then.
-    std::optional<std::chrono::steady_clock::time_point> seen;
-    options.closeWhen = [&](const std::string&) {
-        if (!seen && fs::exists(busy)) seen = std::chrono::steady_clock::now();
-        return seen && std::chrono::steady_clock::now() - *seen > std::chrono::milliseconds(300);
-    };
-    const PlayerRun run = RunPlayer(folder.path(), options);
-    EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-    EXPECT_EQ(ReadResult(folder.path()), "");
-    const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
+    const double afterClose = CloseWhenBusy(folder.path(), WithTestFaults(), std::chrono::milliseconds(300));
     RecordProperty("cpuSecondsAfterClose", std::to_string(afterClose));
     EXPECT_LT(afterClose, 2.0);
 }
