@@ -225,7 +225,9 @@ bool DecoderConnection::Send(const DecoderRequest& request, int fd) {
 
 DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int budgetMs, WindowDuringWait window,
                                       const std::atomic<bool>* stop) {
-    const int64_t processorAtStart = ProcessorMs(pid_);
+    // Read once the first slice passes without a reply: most replies come well within it, and a
+    // request's round trip pays no read of /proc (the budget then starts a slice late).
+    int64_t processorAtStart = -1;
     const int64_t guard = DecoderNowMs() + int64_t{budgetMs} * kDecoderWallGuardFactor;
     for (;;) {
         if (window == WindowDuringWait::Answered && ProcessMessagesIfDue(kAnswerIntervalMs) != 0)
@@ -241,7 +243,9 @@ DecoderAnswer DecoderConnection::Wait(DecoderReply& reply, uint32_t serial, int 
             if (reply.serial == serial) return DecoderAnswer::Reply;
             continue;
         }
-        if (ProcessorMs(pid_) - processorAtStart > budgetMs || DecoderNowMs() > guard) return DecoderAnswer::PastBudget;
+        const int64_t processor = ProcessorMs(pid_);
+        if (processorAtStart < 0) processorAtStart = processor;
+        if (processor - processorAtStart > budgetMs || DecoderNowMs() > guard) return DecoderAnswer::PastBudget;
         if (ResidentBytes(pid_) > kDecoderAddressSpaceBytes) return DecoderAnswer::PastMemory;
     }
 }
