@@ -376,6 +376,12 @@ void OpenGameWindow() {
     g_PrivateFontFiles.clear();
 }
 
+// A close during the start ends it between two steps: in a crowded game folder a step may take a
+// while, and the close must not wait for the rest of the start.
+void EndStartIfClosed() {
+    if (IsWindowClosing()) ShutdownAndExit(0);
+}
+
 // Step 27: MIDI, when the game uses it.
 void OpenMidi(const NamesByEnding& gameFolder) {
     if (g_GameInfo.Options[3] != 1) return;
@@ -405,12 +411,14 @@ int GameMain(const ProgramArguments& arguments) {
     g_DesktopColorDepth = 32;
     NamesByEnding gameFolder;
     if (const int refused = FindGameFolders(arguments, gameFolder); refused != 0) return refused;
+    EndStartIfClosed();
 
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(g_DataPath);
     // One read of the data folder serves the start's searches there, kept to the names they want.
     const NamesByEnding dataFolder = ListDataFolderForStart();
+    EndStartIfClosed();
     if (!FindGameData(dataFolder)) return -1;
     ReachUserDataFolder();  // the key file may have chosen another archive extension
     if (std::string why = MissingBasicData(); !why.empty()) {
@@ -422,6 +430,7 @@ int GameMain(const ProgramArguments& arguments) {
     // is the game's own too.
     RemoveUnfinishedWritesWithin(g_ExeFolder);
     if (g_DataFolderGiven) RemoveUnfinishedWritesWithin(g_DataPath);
+    EndStartIfClosed();
     WriteTestPlayLog(L"Main 初期化開始\n");
 
     // 12-13: Game.dat, tile size and screen mode.
@@ -435,10 +444,12 @@ int GameMain(const ProgramArguments& arguments) {
     ChooseScreenMode();
 
     ReadPlayerSettings();
+    EndStartIfClosed();
     OpenGameWindow();
 
     // 23: fonts shipped with the game, from the start's one read of each folder.
     RegisterPrivateFonts(gameFolder, dataFolder);
+    EndStartIfClosed();
 
     // 24-25: resident archives, error log.
     PreloadArchives(dataFolder);
@@ -451,6 +462,7 @@ int GameMain(const ProgramArguments& arguments) {
     if (arguments.debugWindow && g_WindowMode != 0) OpenDebugWindow();
 
     OpenMidi(gameFolder);
+    EndStartIfClosed();
 
     // 28-31: marker cleared, databases, the scene, then the game.
     WriteGameIni(0, 0);

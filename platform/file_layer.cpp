@@ -373,14 +373,16 @@ bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entri
     size_t bytes = 0;
     // The same read fills the folder's index: the lookups that follow a listing read it no more.
     const FolderVisit read = VisitFolderNamesIndexing(fd.fd, folder, [&](const FolderName& entry) {
+        // The close is looked at for every name read, kept or not: a crowded folder of names no
+        // one wants takes as long to read as one of wanted names.
+        if (bounds != nullptr && bounds->mustStop && bounds->mustStop()) return false;
         if (bounds != nullptr && bounds->wanted && !bounds->wanted(entry.name)) return true;
         bytes += entry.name.size() + 1;
         if (bounds != nullptr && bytes > bounds->mostBytes) {
             bounds->passedBytes = bytes;
             return false;
         }
-        if (entries.size() == kMostFolderNames || (bounds != nullptr && bounds->mustStop && bounds->mustStop()))
-            return false;
+        if (entries.size() == kMostFolderNames) return false;
         GameFolderEntry listed{entry.name, entry.kind == EntryKind::Folder, entry.kind == EntryKind::Regular,
                                entry.kind == EntryKind::Link};
         if (listed.link) {

@@ -72,7 +72,8 @@ struct GameFolderEntry {
 };
 // How far a listing may go, for a caller that hands the names on as one text: past `mostBytes`
 // (the names with one separator each) it stops gathering and fails with `passedBytes` set to the
-// bytes gathered when it stopped; `mustStop` (when set) is asked at each name, and true ends it.
+// bytes gathered when it stopped; `mustStop` (when set) is asked at each name read, kept or not,
+// and true ends it.
 // `wanted` (when set) picks the names kept: the others are passed over, neither held nor counted,
 // so a caller looking for a few names in a crowded folder holds only those.
 struct ListingBounds {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/window.h"
+
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -24,6 +26,8 @@ NamesByEnding ListNamesByEnding(const std::string& folder, const std::vector<std
     listing.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     if (folder.empty() || endings.empty()) return listing;
     ListingBounds bounds;
+    // The start reads its folders before its window: a close (a signal) ends the read at once.
+    bounds.mustStop = [] { return IsWindowClosing(); };
     bounds.wanted = [&endings](const std::string& name) {
         return std::any_of(endings.begin(), endings.end(),
                            [&name](const std::string& ending) { return EndsWithIgnoringCase(name, ending); });

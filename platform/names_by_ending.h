@@ -14,7 +14,7 @@ struct NamesByEnding {
 };
 
 // The entries of `folder` whose names end in one of `endings` (any case); none when the folder
-// cannot be read beneath the handle.
+// cannot be read beneath the handle or the close came during the read.
 NamesByEnding ListNamesByEnding(const std::string& folder, const std::vector<std::string>& endings);
 // Whether `name` ends in `ending`, without regard to ASCII case.
 bool EndsWithIgnoringCase(const std::string& name, const std::string& ending);
