@@ -341,10 +341,16 @@ int FindGameFolders(const ProgramArguments& arguments, NamesByEnding& gameFolder
 }
 
 // Steps 14-19: Game.ini with its crash marker, display and window mode.
-void ReadPlayerSettings() {
+// The player's settings from "Game.ini"; its start marker.
+int ReadGameIniSettings() {
     g_CoreState.systemState.SetDefaults();
     const int startMarker = ReadGameIni();
     g_GameIniLoaded = true;
+    return startMarker;
+}
+
+void ReadPlayerSettings() {
+    const int startMarker = ReadGameIniSettings();
     ScreenModeSettings& screen = PlatformScreenSettings();
     screen.displayIndex = g_DisplayNumber >= 1 ? g_DisplayNumber - 1 : -1;
     screen.windowed = g_WindowMode == 1;
@@ -377,9 +383,12 @@ void OpenGameWindow() {
 }
 
 // A close during the start ends it between two steps: in a crowded game folder a step may take a
-// while, and the close must not wait for the rest of the start.
+// while, and the close must not wait for the rest of the start. It ends in order, as any close:
+// "Game.ini" is read first when the start had not come to it, and written back at the end.
 void EndStartIfClosed() {
-    if (IsWindowClosing()) ShutdownAndExit(0);
+    if (!IsWindowClosing()) return;
+    if (!g_GameIniLoaded) ReadGameIniSettings();
+    ShutdownAndExit(0);
 }
 
 // Step 27: MIDI, when the game uses it.
