@@ -222,6 +222,7 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
         return folder == "CharaChip" || folder == "MapChip" ? &ChipBomb() : &PictureBomb();
     });
     EXPECT_EQ(plain.log, "");
+    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.run.cpuSeconds - plain.run.cpuSecondsAtClose));
     for (const auto& [name, d] : {std::pair{"system graphics", &system}, std::pair{"every graphic", &every}}) {
         SCOPED_TRACE(name);
         const double afterClose = d->run.cpuSeconds - d->run.cpuSecondsAtClose;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,22 +34,29 @@ std::vector<long long> StatFields(pid_t pid) {
     return numbers;
 }
 
-// The processor time, user and system, that process `pid` has used so far with the children it
-// has waited for and those still running (the decoder process): what the kernel's account of the
-// child will hold once it ends, so that the time after a close is the difference. 0 when unknown.
-double ProcessorSeconds(pid_t pid) {
+// Clock ticks, user and system, that process `pid` has used with the children it has waited for;
+// 0 when it is gone.
+long long OwnTicks(pid_t pid) {
     // utime, stime, cutime and cstime are the 14th to 17th fields (the 3rd, the state, is first
-    // here), in clock ticks.
-    const std::vector<long long> own = StatFields(pid);
-    if (own.size() < 15) return 0;
-    long long ticks = own[11] + own[12] + own[13] + own[14];
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    for (pid_t child = 0; children >> child;) {
-        const std::vector<long long> fields = StatFields(child);
-        if (fields.size() >= 15) ticks += fields[11] + fields[12] + fields[13] + fields[14];
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    // here).
+    const std::vector<long long> fields = StatFields(pid);
+    return fields.size() < 15 ? 0 : fields[11] + fields[12] + fields[13] + fields[14];
 }
+
+// Clock ticks used so far by the running children of every thread of process `pid`: its decoder
+// processes, which end with it and are never waited for, so the kernel's account of the player
+// leaves them out.
+long long RunningChildrenTicks(pid_t pid) {
+    long long ticks = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) ticks += OwnTicks(child);
+    }
+    return ticks;
+}
+
+double Seconds(long long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
 
 // The high-water mark (VmHWM) of the stopped process `pid` in KiB; -1 while it is still the copy of
 // this program that was forked to start the player.
@@ -93,13 +101,20 @@ void PreloadPeakReport() {
     setenv("LD_PRELOAD", preload.c_str(), 1);
 }
 
-// The peak the player reported at its exit, in KiB; -1 when it did not (killed, crashed).
-long ReportedPeakKiB(int fd) {
-    char text[32];
+// What the player reported at its exit: its peak in KiB (-1 when it did not report: killed,
+// crashed) and the clock ticks of its children still running then.
+struct ExitReport {
+    long peakKiB = -1;
+    long long childTicks = 0;
+};
+ExitReport ReadExitReport(int fd) {
+    char text[64];
     const ssize_t n = read(fd, text, sizeof text - 1);
-    if (n <= 0) return -1;
+    if (n <= 0) return {};
     text[n] = '\0';
-    return std::strtol(text, nullptr, 10);
+    ExitReport report;
+    if (std::sscanf(text, "%ld %lld", &report.peakKiB, &report.childTicks) != 2) return {};
+    return report;
 }
 
 // The player whose closeWhen or killWhen runs now, on this thread.
@@ -188,7 +203,7 @@ bool PlayerProcess::Poll() {
     // The callbacks below may ask which player they watch.
     const PolledPlayer polled(pid_);
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
-        run_.cpuSecondsAtClose = ProcessorSeconds(pid_);
+        run_.cpuSecondsAtClose = Seconds(OwnTicks(pid_) + RunningChildrenTicks(pid_));
         kill(pid_, SIGTERM);
         closeSent_ = true;
     }
@@ -224,7 +239,10 @@ void PlayerProcess::Kill() {
     pid_t waited;
     while ((waited = wait4(pid_, &status, WUNTRACED, &usage)) < 0 && errno == EINTR) {}
     if (waited == pid_ && !WIFSTOPPED(status)) return Finish(status, usage);
-    if (waited == pid_) ownPeakKiB_ = HighWaterKiB(pid_);
+    if (waited == pid_) {
+        ownPeakKiB_ = HighWaterKiB(pid_);
+        childTicks_ = RunningChildrenTicks(pid_);
+    }
     kill(pid_, SIGKILL);
     Wait(0);
 }
@@ -232,12 +250,16 @@ void PlayerProcess::Kill() {
 void PlayerProcess::Finish(int status, const rusage& usage) {
     pid_ = -1;
     if (peakPipe_ >= 0) {
-        ownPeakKiB_ = std::max(ownPeakKiB_, ReportedPeakKiB(peakPipe_));
+        const ExitReport report = ReadExitReport(peakPipe_);
+        if (report.peakKiB >= 0) {
+            ownPeakKiB_ = std::max(ownPeakKiB_, report.peakKiB);
+            childTicks_ = report.childTicks;
+        }
         close(std::exchange(peakPipe_, -1));
     }
     run_.peakMemoryMiB = (ownPeakKiB_ >= 0 ? ownPeakKiB_ : usage.ru_maxrss) / 1024;  // counted in KiB
     run_.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 + Seconds(childTicks_);
     if (errPipe_ >= 0) {
         Drain();
         for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));

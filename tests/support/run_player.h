@@ -23,8 +23,10 @@ struct PlayerRun {
     // counts from the copy of this program it was forked from: never below what the program held
     // then, so a bound on it can only fail.
     long peakMemoryMiB = 0;
-    // The processor time the player used, user and system, with its decoder process (the kernel's
-    // account of the child, which counts the children it waited for).
+    // The processor time the player used, user and system, with its decoder processes: the
+    // kernel's account of the child, which counts the children it waited for, and the time of
+    // those still running when it ended (reported with its peak, or read when it was stopped to
+    // be killed).
     double cpuSeconds = 0;
     // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
     // spent after the close is cpuSeconds less this.
@@ -83,8 +85,9 @@ private:
     pid_t pid_ = -1;
     int errPipe_ = -1;
     int outPipe_ = -1;
-    int peakPipe_ = -1;     // where the player reports its own peak at exit
-    long ownPeakKiB_ = -1;  // that peak, or the one read when it was stopped to be killed
+    int peakPipe_ = -1;         // where the player reports its own peak at exit
+    long ownPeakKiB_ = -1;      // that peak, or the one read when it was stopped to be killed
+    long long childTicks_ = 0;  // its running children's processor time then
     bool closeSent_ = false;
     std::chrono::steady_clock::time_point started_;
 };

@@ -1,0 +1,41 @@
+// The processor time the tests bound (PlayerRun::cpuSeconds, less cpuSecondsAtClose for the time
+// after a close) counts the player's decoder processes at both ends. They end with the player and
+// are never waited for, so the kernel's account of the player leaves them out: the time at the
+// close counted them and the time at the end did not, and the demo's time after a close came out
+// below zero (-0.7 s), which made the bounds built on it fail at random.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+TEST(PlayerProcessorMeasure, CountsTheDecodersAtTheCloseAndAtTheEnd) {
+    TempFolder demo;
+    ASSERT_TRUE(MakeDemoGame(demo.path(), false));
+    PlayerOptions options;
+    // The demo's title decodes its pictures and sounds: closed a few seconds after its start.
+    const std::filesystem::path ini = demo.path() / "Game.ini";
+    auto started = std::make_shared<std::chrono::steady_clock::time_point>();
+    options.closeWhen = [ini, started](const std::string&) {
+        if (*started == std::chrono::steady_clock::time_point{}) {
+            if (ReadFileText(ini).find("Start=0") == std::string::npos) return false;
+            *started = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - *started > std::chrono::seconds(3);
+    };
+    const PlayerRun run = RunPlayer(demo.path(), options);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    ASSERT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+    RecordProperty("cpuSecondsAtClose", std::to_string(run.cpuSecondsAtClose));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_GE(run.cpuSeconds, run.cpuSecondsAtClose);
+}
+
+}  // namespace
