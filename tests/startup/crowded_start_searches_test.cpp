@@ -72,29 +72,6 @@ void WriteSearchedGame(const fs::path& game) {
     WriteBytesToFile((game / "Data/BGM/tune.mid").string(), MidiFileBytes(480, {track}));
 }
 
-// The bytes one read of `folder` as it stands takes from the system: each entry's record of
-// getdents64, "." and ".." too.
-size_t OneReadBytes(const fs::path& folder) {
-    const auto record = [](size_t name) { return (19 + name + 1 + 7) / 8 * 8; };
-    size_t bytes = record(1) + record(2);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        bytes += record(entry.path().filename().string().size());
-    return bytes;
-}
-
-// The bytes of `folder`'s names that a strace -y trace of getdents64 shows read.
-size_t BytesListed(const std::string& trace, const fs::path& folder) {
-    const std::string descriptor = "<" + folder.string() + ">,";
-    size_t bytes = 0;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("getdents64(") == std::string::npos || line.find(descriptor) == std::string::npos) continue;
-        const size_t result = line.rfind(" = ");
-        if (result != std::string::npos) bytes += std::strtoull(line.c_str() + result + 3, nullptr, 10);
-    }
-    return bytes;
-}
-
 struct MeasuredRun {
     PlayerRun run;
     long peakMiB = 0;

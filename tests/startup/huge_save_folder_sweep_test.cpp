@@ -4,7 +4,6 @@
 // waited 3 s.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -99,23 +98,30 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
     EXPECT_LT(peaks[1], peaks[0] + kSweepMemoryMiB);
 }
 
-// A close that comes while the sweep reads the folder ends the player at once.
+// A close that comes while the sweep reads the folder ends the player at once. The test sees the
+// sweep by polling the player's open folders: on a loaded machine a poll may come only after the
+// sweep, when the player has written its start mark into "Game.ini" (a later step of the start);
+// then it is closed and started again.
 TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
+    constexpr int kStarts = 5;
     ASSERT_TRUE(WriteGame(game_->path().string(), IdleGame()));
-    for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
-    pid_t pid = -1;
-    PlayerOptions options;
-    options.timeoutSeconds = 600;  // a guard against a hang only
+    const fs::path ini = game_->path() / "Game.ini";
     bool sweeping = false;
-    const auto started = std::chrono::steady_clock::now();
-    options.closeWhen = [&](const std::string&) {
-        if (pid < 0) pid = PlayerPid();
-        sweeping = sweeping || (pid > 0 && ReadsSaveFolder(pid));
-        // The idle game never ends by itself: a sweep never seen is closed all the same.
-        return sweeping || std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
-    };
-    const PlayerRun run = RunPlayer(game_->path(), options);
-    ASSERT_TRUE(sweeping) << "the close came before the sweep";
+    PlayerRun run;
+    for (int start = 0; start < kStarts && !sweeping; ++start) {
+        for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
+        fs::remove(ini);
+        pid_t pid = -1;
+        PlayerOptions options;
+        options.timeoutSeconds = 600;  // a guard against a hang only
+        options.closeWhen = [&](const std::string&) {
+            if (pid < 0) pid = PlayerPid();
+            sweeping = sweeping || (pid > 0 && ReadsSaveFolder(pid));
+            return sweeping || ReadFileText(ini).find("Start=1") != std::string::npos;
+        };
+        run = RunPlayer(game_->path(), options);
+    }
+    ASSERT_TRUE(sweeping) << "the sweep was never seen in " << kStarts << " starts";
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);

@@ -2,7 +2,7 @@
 // at most one short read of its folder, never a read of all of it: 200 names read in capitals
 // from a folder of 300,000 took 78 s against 0.6 s spelled as on disk, as each read the whole
 // folder. And the player's own new files keep the folder's index: 10,000 new files in one folder
-// cost about four times 2,500, where each new file made the next one read the folder again.
+// read it no more than 2,500 do, where each new file made the next one read the folder again.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "interpreter/command_codes.h"
+#include "tests/startup/traced_player.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -69,9 +70,10 @@ TEST(ManyNamesFolder, NamesInCapitalsFromAHugeFolderCostAboutWhatNamesAsOnDiskCo
     EXPECT_LT(capitals, 2 * onDisk + 1);
 }
 
-// The player's processor seconds for a game that writes `count` new files into `out/`.
-double SecondsToWrite(int count) {
-    TempFolder game;
+// How often the player read `out/` while a game wrote `count` new files into it: the bytes of its
+// names read, in reads of the folder as it ends (strace counts them, whatever the machine's load).
+double FolderReadsToWrite(int count) {
+    TempFolder game, outside;
     fs::create_directories(game.path() / "out");
     const std::vector<EventCommand> commands = {SetVariable(1, 0), SetStringVariable(1, "x"), Code(kCodeLoopStart),
                                                 Indented(CalculateVariable(1, NumberVariable(1), kAdd, 1), 1),
@@ -82,21 +84,25 @@ double SecondsToWrite(int count) {
     EXPECT_TRUE(WriteGame(game.path().string(), ResultGame(loop, "\\v[1]")));
     PlayerOptions options;
     options.timeoutSeconds = 900;  // a guard against a hang only
-    const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+    TraceSystemCalls(options, game.path(), outside.path() / "trace", "getdents64");
+    RunToTheEnd(game.path(), options, 0);
     EXPECT_EQ(ReadResult(game.path()), std::to_string(count));
     EXPECT_TRUE(fs::exists(game.path() / "out" / ("f" + std::to_string(count) + ".txt")));
-    return run.cpuSeconds;
+    const fs::path out = fs::canonical(game.path() / "out");
+    return static_cast<double>(BytesListed(ReadFileText(outside.path() / "trace"), out)) / OneReadBytes(out);
 }
 
-TEST(ManyNamesFolder, NewFilesInOneFolderCostInProportionToTheirNumber) {
-    const double few = SecondsToWrite(2500);
-    const double many = SecondsToWrite(10000);
-    RecordProperty("cpuSeconds, 2,500 files", std::to_string(few));
-    RecordProperty("cpuSeconds, 10,000 files", std::to_string(many));
-    // Four times the files: within four and a half times the time (the start's own cost makes it
-    // about three). A read of the folder for each new file made it more than five and a half here,
-    // sixteen times once the reads outweigh the writes.
-    EXPECT_LT(many, 4.5 * few + 1);
+// Each new file made the next one read the folder again: 2,500 new files read it about 1,250
+// times over, 10,000 about 5,000 times, and the time grew with the square of the count. Now the
+// player's own new files keep the folder's index, whatever their number.
+TEST(ManyNamesFolder, NewFilesInOneFolderReadItNoMoreThanAFewFiles) {
+    ASSERT_TRUE(fs::exists(kStrace)) << "the Debian package strace is needed";
+    for (const int count : {2500, 10000}) {
+        SCOPED_TRACE(count);
+        const double reads = FolderReadsToWrite(count);
+        RecordProperty("folder reads, " + std::to_string(count) + " new files", std::to_string(reads));
+        EXPECT_LT(reads, 3);
+    }
 }
 
 }  // namespace many_names
