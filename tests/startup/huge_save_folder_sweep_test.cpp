@@ -4,6 +4,7 @@
 // waited 3 s.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -100,8 +101,8 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
 
 // A close that comes while the sweep reads the folder ends the player at once. The test sees the
 // sweep by polling the player's open folders: on a loaded machine a poll may come only after the
-// sweep, when the player has written its start mark into "Game.ini" (a later step of the start);
-// then it is closed and started again.
+// sweep, when the player has written its start mark into "Game.ini" (a later step of the start),
+// or not at all within a minute; then it is closed and started again.
 TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
     constexpr int kStarts = 5;
     ASSERT_TRUE(WriteGame(game_->path().string(), IdleGame()));
@@ -112,12 +113,14 @@ TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
         for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
         fs::remove(ini);
         pid_t pid = -1;
+        const auto started = std::chrono::steady_clock::now();
         PlayerOptions options;
         options.timeoutSeconds = 600;  // a guard against a hang only
         options.closeWhen = [&](const std::string&) {
             if (pid < 0) pid = PlayerPid();
             sweeping = sweeping || (pid > 0 && ReadsSaveFolder(pid));
-            return sweeping || ReadFileText(ini).find("Start=1") != std::string::npos;
+            return sweeping || ReadFileText(ini).find("Start=1") != std::string::npos ||
+                   std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
         };
         run = RunPlayer(game_->path(), options);
     }
