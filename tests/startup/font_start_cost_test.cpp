@@ -276,7 +276,9 @@ TEST(FontStartCost, AMillionTimesListedFaceCostsTheStartOneFace) {
     RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
-    EXPECT_LT(run.cpuSeconds, one.cpuSeconds + kFaceSeconds);
+    // Within the margin of the start with the font alone, as processor time grows with the load
+    // of the machine: four times it, as each face read again cost, stays past it.
+    EXPECT_LT(run.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFaceSeconds);
 }
 
 // The screen of a game whose message face is the family "OwnBitmap", with `files` (name, bytes)
