@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,43 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/peak_report/process_ticks.h"
+
 namespace {
-
-// The stat fields after the name of process `pid`: state first; empty when it is gone.
-std::vector<long long> StatFields(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) return {};
-    std::istringstream fields(stat.substr(nameEnd + 2));
-    std::string state;
-    fields >> state;
-    std::vector<long long> numbers{0};
-    for (long long number = 0; fields >> number;) numbers.push_back(number);
-    return numbers;
-}
-
-// Clock ticks, user and system, that process `pid` has used with the children it has waited for;
-// 0 when it is gone.
-long long OwnTicks(pid_t pid) {
-    // utime, stime, cutime and cstime are the 14th to 17th fields (the 3rd, the state, is first
-    // here).
-    const std::vector<long long> fields = StatFields(pid);
-    return fields.size() < 15 ? 0 : fields[11] + fields[12] + fields[13] + fields[14];
-}
-
-// Clock ticks used so far by the running children of every thread of process `pid`: its decoder
-// processes, which end with it and are never waited for, so the kernel's account of the player
-// leaves them out.
-long long RunningChildrenTicks(pid_t pid) {
-    long long ticks = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;) ticks += OwnTicks(child);
-    }
-    return ticks;
-}
 
 double Seconds(long long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
 
@@ -203,7 +167,7 @@ bool PlayerProcess::Poll() {
     // The callbacks below may ask which player they watch.
     const PolledPlayer polled(pid_);
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
-        run_.cpuSecondsAtClose = Seconds(OwnTicks(pid_) + RunningChildrenTicks(pid_));
+        run_.cpuSecondsAtClose = Seconds(ProcessTicks(pid_) + RunningChildrenTicks(pid_));
         kill(pid_, SIGTERM);
         closeSent_ = true;
     }
