@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,15 +187,7 @@ DemoRun PlayDemo(const std::function<const std::vector<uint8_t>*(const fs::path&
     }
     PlayerOptions options;
     options.timeoutSeconds = kGuardSeconds;
-    const fs::path ini = demo.path() / "Game.ini";
-    auto started = std::make_shared<std::chrono::steady_clock::time_point>();
-    options.closeWhen = [ini, started](const std::string&) {
-        if (*started == std::chrono::steady_clock::time_point{}) {
-            if (ReadFileText(ini).find("Start=0") == std::string::npos) return false;
-            *started = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - *started > std::chrono::seconds(25);
-    };
+    options.closeWhen = CloseAfterTheStart(demo.path(), std::chrono::seconds(25));
     DemoRun d{RunPlayer(demo.path(), options), ErrorLog(demo.path())};
     EXPECT_GT(d.run.cpuSecondsAtClose, 0) << "the window was not closed";
     EXPECT_EQ(d.run.exitCode, 0) << d.run.standardError.substr(0, 4000);

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "tests/support/game_fixture.h"
@@ -21,15 +20,7 @@ TEST(PlayerProcessorMeasure, CountsTheDecodersAtTheCloseAndAtTheEnd) {
     ASSERT_TRUE(MakeDemoGame(demo.path(), false));
     PlayerOptions options;
     // The demo's title decodes its pictures and sounds: closed a few seconds after its start.
-    const std::filesystem::path ini = demo.path() / "Game.ini";
-    auto started = std::make_shared<std::chrono::steady_clock::time_point>();
-    options.closeWhen = [ini, started](const std::string&) {
-        if (*started == std::chrono::steady_clock::time_point{}) {
-            if (ReadFileText(ini).find("Start=0") == std::string::npos) return false;
-            *started = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - *started > std::chrono::seconds(3);
-    };
+    options.closeWhen = CloseAfterTheStart(demo.path(), std::chrono::seconds(3));
     const PlayerRun run = RunPlayer(demo.path(), options);
     ASSERT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     ASSERT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";

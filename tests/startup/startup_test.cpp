@@ -34,8 +34,7 @@ bool FileHolds(const std::filesystem::path& path, const std::string& text) {
 // same path as a player closing the window.
 PlayerOptions CloseAfterStart(const TempFolder& game) {
     PlayerOptions options;
-    std::filesystem::path ini = game.path() / "Game.ini";
-    options.closeWhen = [ini](const std::string&) { return FileHolds(ini, "Start=0"); };
+    options.closeWhen = CloseAfterTheStart(game.path());
     return options;
 }
 

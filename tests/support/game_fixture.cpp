@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "i18n/message_dictionary.h"
@@ -250,6 +251,18 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
     return run;
+}
+
+std::function<bool(const std::string&)> CloseAfterTheStart(const std::filesystem::path& game,
+                                                           std::chrono::milliseconds after) {
+    auto started = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [ini = game / "Game.ini", after, started](const std::string&) {
+        if (!*started) {
+            if (ReadFileText(ini).find("Start=0") == std::string::npos) return false;
+            *started = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - **started >= after;
+    };
 }
 
 double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {

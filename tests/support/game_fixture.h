@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ int CountOccurrences(const std::string& text, const std::string& part);
 bool ShowsCrash(const PlayerRun& run);
 // Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
 PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode);
+// A closeWhen that closes the window `after` the start-up of the game in `game` cleared its crash
+// marker ("Start=0" in "Game.ini"), so that the run ends as a player closing the window would.
+std::function<bool(const std::string&)> CloseAfterTheStart(const std::filesystem::path& game,
+                                                           std::chrono::milliseconds after = {});
 // Runs the player on a game that writes "busy.txt" into its folder when its long work starts,
 // closes the window (SIGTERM) once the file is there and checks that the game ended in order
 // (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the player's
