@@ -27,7 +27,7 @@ NamesByEnding ListNamesByEnding(const std::string& folder, const std::vector<std
     if (folder.empty() || endings.empty()) return listing;
     ListingBounds bounds;
     // The start reads its folders before its window: a close (a signal) ends the read at once.
-    bounds.mustStop = [] { return IsWindowClosing(); };
+    bounds.mustStop = IsWindowClosing;
     bounds.wanted = [&endings](const std::string& name) {
         return std::any_of(endings.begin(), endings.end(),
                            [&name](const std::string& ending) { return EndsWithIgnoringCase(name, ending); });
