@@ -4,7 +4,6 @@
 // waited 3 s.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -101,30 +100,31 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
 
 // A close that comes while the sweep reads the folder ends the player at once. The test sees the
 // sweep by polling the player's open folders: on a loaded machine a poll may come only after the
-// sweep, when the player has written its start mark into "Game.ini" (a later step of the start),
-// or not at all within a minute; then it is closed and started again.
+// sweep; then it is closed and started again. "Game.ini", removed before each start, tells that
+// the sweep is past: the player writes it only in a later step (its crash marker, set and cleared
+// again within milliseconds, is no sign a poll can count on).
 TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
     constexpr int kStarts = 5;
     ASSERT_TRUE(WriteGame(game_->path().string(), IdleGame()));
     const fs::path ini = game_->path() / "Game.ini";
     bool sweeping = false;
     PlayerRun run;
-    for (int start = 0; start < kStarts && !sweeping; ++start) {
+    int start = 0;
+    for (; start < kStarts && !sweeping; ++start) {
         for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
         fs::remove(ini);
         pid_t pid = -1;
-        const auto started = std::chrono::steady_clock::now();
         PlayerOptions options;
         options.timeoutSeconds = 600;  // a guard against a hang only
         options.closeWhen = [&](const std::string&) {
             if (pid < 0) pid = PlayerPid();
             sweeping = sweeping || (pid > 0 && ReadsSaveFolder(pid));
-            return sweeping || ReadFileText(ini).find("Start=1") != std::string::npos ||
-                   std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
+            return sweeping || fs::exists(ini);
         };
         run = RunPlayer(game_->path(), options);
     }
     ASSERT_TRUE(sweeping) << "the sweep was never seen in " << kStarts << " starts";
+    RecordProperty("starts", std::to_string(start));
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
