@@ -123,8 +123,10 @@ bool SomeProcessHolds(const fs::path& file) {
 // The window is closed (SIGTERM) once the player has opened a collection that lists one face a
 // million times, or, without it, once the start has marked itself in Game.ini: the faces, a few
 // seconds' work even within the bound, stop at the close, and the player spends after it about
-// what the same game without the font spends.
+// what the same game without the font spends. Either sign lasts a moment a poll may miss on a
+// loaded machine: a game that then ran to its end without the close is started again.
 TEST(GameFontBounds, ACloseDuringTheFacesEndsTheStart) {
+    constexpr int kStarts = 5;
     double afterClose[2] = {0, 0};
     for (bool font : {false, true}) {
         SCOPED_TRACE(font);
@@ -138,8 +140,14 @@ TEST(GameFontBounds, ACloseDuringTheFacesEndsTheStart) {
         options.closeWhen = [font, collection, ini](const std::string&) {
             return font ? SomeProcessHolds(collection) : ReadFileText(ini).find("Start=1") != std::string::npos;
         };
-        const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+        PlayerRun run;
+        int start = 0;
+        for (; start < kStarts && run.cpuSecondsAtClose == 0; ++start) {
+            fs::remove(ini);
+            run = RunPlayer(game.path(), options);
+        }
+        RecordProperty(std::string("starts, font ") + (font ? "1" : "0"), std::to_string(start));
+        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed in " << kStarts << " starts";
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
         afterClose[font] = run.cpuSeconds - run.cpuSecondsAtClose;
