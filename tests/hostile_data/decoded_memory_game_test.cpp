@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,6 +54,18 @@ const std::vector<uint8_t>& PictureBomb() {
 
 std::string ErrorLog(const fs::path& game) { return ReadFileText(game / "Game_ErrorLog.txt"); }
 
+// Options for a run whose processor time after the close is bounded. The leak checker's scan at
+// the player's exit reads every byte it holds, the ceiling's 512 MiB with the bombs against a
+// plain game's few: the sanitizer's cost, which a loaded machine stretched past the bound, not
+// the player's answer to the close.
+PlayerOptions WithoutLeakScan() {
+    PlayerOptions options;
+    options.timeoutSeconds = kGuardSeconds;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
+    return options;
+}
+
 struct Measured {
     PlayerRun shown;          // played to its end
     double afterClose = 0;    // processor seconds after a close while it works
@@ -75,7 +88,7 @@ Measured Play(const std::vector<EventCommand>& commands, const ResultWorld& worl
         EXPECT_TRUE(WriteGame(folder.path().string(), game));
         ship(folder.path() / "Data");
         if (closed) {
-            m.afterClose = CloseWhenBusy(folder.path());
+            m.afterClose = CloseWhenBusy(folder.path(), WithoutLeakScan(), std::chrono::milliseconds(0), nullptr);
             continue;
         }
         PlayerOptions options;
@@ -185,8 +198,7 @@ DemoRun PlayDemo(const std::function<const std::vector<uint8_t>*(const fs::path&
         if (const std::vector<uint8_t>* bytes = bomb(entry.path().lexically_relative(demo.path() / "Data")))
             EXPECT_TRUE(WriteBytesToFile(entry.path().string(), *bytes));
     }
-    PlayerOptions options;
-    options.timeoutSeconds = kGuardSeconds;
+    PlayerOptions options = WithoutLeakScan();
     options.closeWhen = CloseAfterTheStart(demo.path(), std::chrono::seconds(25));
     DemoRun d{RunPlayer(demo.path(), options), ErrorLog(demo.path())};
     EXPECT_GT(d.run.cpuSecondsAtClose, 0) << "the window was not closed";
