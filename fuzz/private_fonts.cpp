@@ -117,6 +117,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // whose glyphs are larger than the sizes drawn; a face of PNG strikes.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ReadFontFacesHereForTests(true);
+    // The drawing state of the last input goes before the globals holding it, as a game's goes
+    // at its end: the leak check at exit would find it unreachable.
+    std::atexit([] {
+        if (g_drawing) ShutdownGraphics();
+    });
     std::string font;
     if (std::FILE* file = std::fopen(kSeedFont, "rb")) {
         char buffer[1 << 16];
