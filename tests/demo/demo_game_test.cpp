@@ -33,9 +33,8 @@ TEST_P(DemoRun, StartsAndClosesCleanly) {
         }
     }
     PlayerOptions options;
-    const fs::path ini = demo.path() / "Game.ini";
     // Closed like a player closing the window, once the start-up has loaded everything.
-    options.closeWhen = [ini](const std::string&) { return ReadFileText(ini).find("Start=0") != std::string::npos; };
+    options.closeWhen = CloseAfterTheStart(demo.path());
     RunToTheEnd(demo.path(), options, 0);
     EXPECT_FALSE(fs::exists(demo.path() / "Game_ErrorLog.txt")) << ReadFileText(demo.path() / "Game_ErrorLog.txt");
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/picture_writer.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 // Named, as the unity build puts this file beside others with names of their own.
@@ -61,8 +61,7 @@ std::string ErrorLog(const fs::path& game) { return ReadFileText(game / "Game_Er
 PlayerOptions WithoutLeakScan() {
     PlayerOptions options;
     options.timeoutSeconds = kGuardSeconds;
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
+    options.environment = {SanitizerOptionsWith("detect_leaks=0")};
     return options;
 }
 

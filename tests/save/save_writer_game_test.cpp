@@ -589,9 +589,7 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
 
     PlayerOptions options = OnSlowDisk(30);
     // The bound is the player's own: AddressSanitizer keeps no freed memory aside for it.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                       ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+    options.environment.push_back(SanitizerOptionsWith(kNoQuarantine));
     // Each frame scrambles 1.5 MB of saves, slow in the instrumented build on a busy machine.
     options.timeoutSeconds = 150;
     // Saves are written in slot order: the first one not yet whole is the next to look at.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/decoded_memory.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/flat_png.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -75,9 +75,7 @@ TEST(PictureMemoryGame, ShowsPastTheBoundAreRefusedAndReported) {
     PlayerOptions options;
     options.timeoutSeconds = kLongRunGuardSeconds;
     // The peak is the player's own: AddressSanitizer keeps no freed memory aside for it.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                       ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+    options.environment.push_back(SanitizerOptionsWith(kNoQuarantine));
     const PlayerRun base = RunShowingGame(ShowingGame(1), options).run;
     const ShowingRun showing = RunShowingGame(ShowingGame(2000), options);
     const PlayerRun& run = showing.run;

@@ -81,9 +81,7 @@ TEST(CommandLineGame, DrawingFormIsLoggedInTheInterfaceLanguage) {
         options.tokens = {"Test_Of_Main"};
         options.language = c.locale;
         options.timeoutSeconds = 30;
-        options.closeWhen = [&](const std::string&) {
-            return ReadFileText(game.path() / "Game.ini").find("Start=0") != std::string::npos;
-        };
+        options.closeWhen = CloseAfterTheStart(game.path());
         const PlayerRun run = RunPlayer(game.path(), options);
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         const std::string text = ReadFileText(log);

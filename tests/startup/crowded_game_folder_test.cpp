@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,9 +70,7 @@ PlayerRun PlayAndMeasure(const fs::path& game) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every read's names.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    options.environment = {SanitizerOptionsWith(kNoQuarantine)};
     const PlayerRun run = RunToTheEnd(game, options, 0);
     EXPECT_EQ(ReadResult(game), "played");
     return run;

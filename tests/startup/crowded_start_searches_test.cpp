@@ -7,7 +7,6 @@
 // these; and the index, the searches and the sweep of half-written files read it three times.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -85,10 +84,7 @@ PlayerOptions SearchedGameOptions(const fs::path& capture) {
     options.tokens = {"Test_Of_Main"};
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every read's names.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ZANT_SOUND_CAPTURE", capture.string()},
-                           {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    options.environment = {{"ZANT_SOUND_CAPTURE", capture.string()}, SanitizerOptionsWith(kNoQuarantine)};
     return options;
 }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -169,9 +168,7 @@ PlayerRun RunMeasured(const TempFolder& game) {
     EXPECT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    options.environment = {SanitizerOptionsWith(kNoQuarantine)};
     const PlayerRun run = RunToTheEnd(game.path(), options, 0);
     EXPECT_EQ(ReadResult(game.path()), "done");
     return run;

@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,9 +75,7 @@ PlayerRun ListOnce(const fs::path& game) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every name read.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    options.environment = {SanitizerOptionsWith(kNoQuarantine)};
     return RunToTheEnd(game, options, 0);
 }
 
@@ -127,9 +124,7 @@ TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
     // The sanitizer keeps what is freed for a while: its memory would count every read's names.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    options.environment = {SanitizerOptionsWith(kNoQuarantine)};
     long peakMiB[2] = {0, 0};
     for (int huge = 0; huge < 2; ++huge) {
         const fs::path game = huge ? game_->path() : empty.path();

@@ -4,7 +4,6 @@
 // waited 3 s.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -85,9 +84,7 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
         PlayerOptions options;
         options.timeoutSeconds = 600;  // a guard against a hang only
         // The bound is the player's own: AddressSanitizer keeps no freed memory aside for it.
-        const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+        options.environment.push_back(SanitizerOptionsWith(kNoQuarantine));
         peaks[huge] = RunToTheEnd(game, options, 0).peakMemoryMiB;
         EXPECT_EQ(ReadResult(game), "done");
         for (const char* name : kHalfWritten) EXPECT_FALSE(fs::exists(game / "Save" / name)) << name;

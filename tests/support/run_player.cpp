@@ -238,6 +238,11 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
     return player.run();
 }
 
+std::pair<std::string, std::string> SanitizerOptionsWith(const std::string& more) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":" + more};
+}
+
 void PendTerminateSignal() {
     sigset_t terminate;
     sigemptyset(&terminate);

@@ -96,6 +96,12 @@ private:
 // window exists (a logout, a launcher's stop).
 void PendTerminateSignal();
 
+// For PlayerOptions::environment: the sanitizer options the test program runs with, and `more`
+// ("name=value" pairs joined by ':') after them, so that they win.
+std::pair<std::string, std::string> SanitizerOptionsWith(const std::string& more);
+// The sanitizer keeps freed memory aside for a while: a bound on a player's own peak counts none.
+constexpr const char* kNoQuarantine = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+
 // Inside a closeWhen or killWhen, the player it watches (-1 elsewhere): the test program may have
 // other children (an X server, a locker), so its children are no answer.
 pid_t PlayerPid();
