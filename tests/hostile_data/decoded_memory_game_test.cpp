@@ -194,8 +194,9 @@ DemoRun PlayDemo(const std::function<const std::vector<uint8_t>*(const fs::path&
     EXPECT_TRUE(MakeDemoGame(demo.path(), false));
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(demo.path() / "Data")) {
         if (entry.path().extension() != ".png") continue;
-        if (const std::vector<uint8_t>* bytes = bomb(entry.path().lexically_relative(demo.path() / "Data")))
+        if (const std::vector<uint8_t>* bytes = bomb(entry.path().lexically_relative(demo.path() / "Data"))) {
             EXPECT_TRUE(WriteBytesToFile(entry.path().string(), *bytes));
+        }
     }
     PlayerOptions options = WithoutLeakScan();
     options.closeWhen = CloseAfterTheStart(demo.path(), std::chrono::seconds(25));

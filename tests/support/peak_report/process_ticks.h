@@ -44,7 +44,8 @@ inline long long ProcessTicks(long pid) {
 // decoder processes, which end with it and are never waited for, so the kernel's account of the
 // player leaves them out.
 inline long long RunningChildrenTicks(long pid) {
-    char path[64];
+    // Room for a pid of 20 digits and the longest name a folder entry can have.
+    char path[sizeof "/proc//task//children" + 20 + sizeof(dirent::d_name)];
     std::snprintf(path, sizeof path, "/proc/%ld/task", pid);
     DIR* tasks = opendir(path);
     if (tasks == nullptr) return 0;
