@@ -226,14 +226,21 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
     });
     EXPECT_EQ(plain.log, "");
     RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.run.cpuSeconds - plain.run.cpuSecondsAtClose));
+    const double plainUserAfterClose = plain.run.userCpuSeconds - plain.run.userCpuSecondsAtClose;
+    RecordProperty("userCpuSecondsAfterClose, plain", std::to_string(plainUserAfterClose));
     for (const auto& [name, d] : {std::pair{"system graphics", &system}, std::pair{"every graphic", &every}}) {
         SCOPED_TRACE(name);
-        const double afterClose = d->run.cpuSeconds - d->run.cpuSecondsAtClose;
+        // Closed with the ceiling held, the player's time after the close is mostly the kernel's,
+        // giving 640 MiB back, which a loaded machine stretches: a decode that ran on after the
+        // close would be the player's own time.
+        const double userAfterClose = d->run.userCpuSeconds - d->run.userCpuSecondsAtClose;
         RecordProperty(std::string("peakMemoryMiB, ") + name, std::to_string(d->run.peakMemoryMiB));
-        RecordProperty(std::string("cpuSecondsAfterClose, ") + name, std::to_string(afterClose));
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + name,
+                       std::to_string(d->run.cpuSeconds - d->run.cpuSecondsAtClose));
+        RecordProperty(std::string("userCpuSecondsAfterClose, ") + name, std::to_string(userAfterClose));
         EXPECT_LT(d->run.peakMemoryMiB, kOneGigabyteMiB);
         EXPECT_LT(d->run.peakMemoryMiB, plain.run.peakMemoryMiB + kCeilingMiB + kMarginMiB);
-        EXPECT_LT(afterClose, (plain.run.cpuSeconds - plain.run.cpuSecondsAtClose) * kCloseMargin + kCloseSeconds);
+        EXPECT_LT(userAfterClose, plainUserAfterClose * kCloseMargin + kCloseSeconds);
     }
 }
 

@@ -1,8 +1,9 @@
 // The processor time the tests bound (PlayerRun::cpuSeconds, less cpuSecondsAtClose for the time
-// after a close) counts the player's decoder processes at both ends. They end with the player and
-// are never waited for, so the kernel's account of the player leaves them out: the time at the
-// close counted them and the time at the end did not, and the demo's time after a close came out
-// below zero (-0.7 s), which made the bounds built on it fail at random.
+// after a close, and the same in user mode) counts the player's decoder processes at both ends.
+// They end with the player and are never waited for, so the kernel's account of the player leaves
+// them out: the time at the close counted them and the time at the end did not, and the demo's
+// time after a close came out below zero (-0.7 s), which made the bounds built on it fail at
+// random.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +28,11 @@ TEST(PlayerProcessorMeasure, CountsTheDecodersAtTheCloseAndAtTheEnd) {
     RecordProperty("cpuSecondsAtClose", std::to_string(run.cpuSecondsAtClose));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_GE(run.cpuSeconds, run.cpuSecondsAtClose);
+    // The user-mode part, which the demo's decodes are, counted the same way.
+    RecordProperty("userCpuSecondsAtClose", std::to_string(run.userCpuSecondsAtClose));
+    EXPECT_GT(run.userCpuSecondsAtClose, 0);
+    EXPECT_GE(run.userCpuSeconds, run.userCpuSecondsAtClose);
+    EXPECT_LE(run.userCpuSeconds, run.cpuSeconds);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 namespace {
 
 double Seconds(long long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // The high-water mark (VmHWM) of the stopped process `pid` in KiB; -1 while it is still the copy of
 // this program that was forked to start the player.
@@ -69,15 +72,17 @@ void PreloadPeakReport() {
 // crashed) and the clock ticks of its children still running then.
 struct ExitReport {
     long peakKiB = -1;
-    long long childTicks = 0;
+    CpuTicks childTicks;
 };
 ExitReport ReadExitReport(int fd) {
-    char text[64];
+    char text[96];
     const ssize_t n = read(fd, text, sizeof text - 1);
     if (n <= 0) return {};
     text[n] = '\0';
     ExitReport report;
-    if (std::sscanf(text, "%ld %lld", &report.peakKiB, &report.childTicks) != 2) return {};
+    if (std::sscanf(text, "%ld %lld %lld", &report.peakKiB, &report.childTicks.user, &report.childTicks.system) != 3) {
+        return {};
+    }
     return report;
 }
 
@@ -167,7 +172,10 @@ bool PlayerProcess::Poll() {
     // The callbacks below may ask which player they watch.
     const PolledPlayer polled(pid_);
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
-        run_.cpuSecondsAtClose = Seconds(ProcessTicks(pid_) + RunningChildrenTicks(pid_));
+        CpuTicks ticks = ProcessTicks(pid_);
+        ticks += RunningChildrenTicks(pid_);
+        run_.cpuSecondsAtClose = Seconds(ticks.Total());
+        run_.userCpuSecondsAtClose = Seconds(ticks.user);
         kill(pid_, SIGTERM);
         closeSent_ = true;
     }
@@ -222,8 +230,8 @@ void PlayerProcess::Finish(int status, const rusage& usage) {
         close(std::exchange(peakPipe_, -1));
     }
     run_.peakMemoryMiB = (ownPeakKiB_ >= 0 ? ownPeakKiB_ : usage.ru_maxrss) / 1024;  // counted in KiB
-    run_.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 + Seconds(childTicks_);
+    run_.userCpuSeconds = Seconds(usage.ru_utime) + Seconds(childTicks_.user);
+    run_.cpuSeconds = run_.userCpuSeconds + Seconds(usage.ru_stime) + Seconds(childTicks_.system);
     if (errPipe_ >= 0) {
         Drain();
         for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));

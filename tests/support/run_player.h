@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "tests/support/hang_guard.h"
+#include "tests/support/peak_report/process_ticks.h"
 
 struct PlayerRun {
     int exitCode = -1;  // the process's exit status; 128 + signal when killed
@@ -31,6 +32,10 @@ struct PlayerRun {
     // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
     // spent after the close is cpuSeconds less this.
     double cpuSecondsAtClose = 0;
+    // The same two in user mode only: the player's own work (a decode, a layout) without the
+    // kernel's (giving memory back, tearing the process down), which a loaded machine stretches.
+    double userCpuSeconds = 0;
+    double userCpuSecondsAtClose = 0;
 };
 
 struct PlayerOptions {
@@ -85,9 +90,9 @@ private:
     pid_t pid_ = -1;
     int errPipe_ = -1;
     int outPipe_ = -1;
-    int peakPipe_ = -1;         // where the player reports its own peak at exit
-    long ownPeakKiB_ = -1;      // that peak, or the one read when it was stopped to be killed
-    long long childTicks_ = 0;  // its running children's processor time then
+    int peakPipe_ = -1;     // where the player reports its own peak at exit
+    long ownPeakKiB_ = -1;  // that peak, or the one read when it was stopped to be killed
+    CpuTicks childTicks_;   // its running children's processor time then
     bool closeSent_ = false;
     std::chrono::steady_clock::time_point started_;
 };

@@ -1,6 +1,6 @@
 // The player's own peak memory and its children's processor time for the tests: preloaded into
 // the player (LD_PRELOAD), it writes the process's high-water mark (VmHWM, in KiB) and the clock
-// ticks its children still running have used (the decoder processes, which end with the player
+// ticks, user and system, its children still running have used (the decoder processes, which end with the player
 // and are never waited for, so the kernel's account of the player leaves them out) to the
 // descriptor that ZANT_TEST_PEAK_REPORT names ("fd:pid") when the process of that pid ends by
 // exit. It reads them after the player's own destructors and before the leak checker's scan,
@@ -24,9 +24,10 @@ void ReportPeak() {
     ReadProcText("/proc/self/status", status, sizeof status);
     const char* line = std::strstr(status, "\nVmHWM:");
     if (line == nullptr) return;
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%ld %lld\n", std::strtol(line + 7, nullptr, 10),
-                                     RunningChildrenTicks(getpid()));
+    const CpuTicks children = RunningChildrenTicks(getpid());
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%ld %lld %lld\n", std::strtol(line + 7, nullptr, 10),
+                                     children.user, children.system);
     if (write(g_reportFd, text, static_cast<size_t>(length)) != length) return;
 }
 

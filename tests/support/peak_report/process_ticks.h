@@ -24,9 +24,20 @@ inline void ReadProcText(const char* path, char* text, size_t size) {
     text[done] = '\0';
 }
 
-// Clock ticks, user and system, that process `pid` used with the children it waited for; 0 when
-// it is gone.
-inline long long ProcessTicks(long pid) {
+// Clock ticks a process used, in user and in system mode.
+struct CpuTicks {
+    long long user = 0;
+    long long system = 0;
+    long long Total() const { return user + system; }
+    CpuTicks& operator+=(const CpuTicks& more) {
+        user += more.user;
+        system += more.system;
+        return *this;
+    }
+};
+
+// Clock ticks that process `pid` used with the children it waited for; none when it is gone.
+inline CpuTicks ProcessTicks(long pid) {
     char path[64], stat[1024];
     std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
     ReadProcText(path, stat, sizeof stat);
@@ -35,21 +46,21 @@ inline long long ProcessTicks(long pid) {
     // After the name: the state and ten fields, then the four times.
     if (fields == nullptr || std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld %lld %lld",
                                          &utime, &stime, &cutime, &cstime) != 4) {
-        return 0;
+        return {};
     }
-    return utime + stime + cutime + cstime;
+    return {utime + cutime, stime + cstime};
 }
 
 // Clock ticks used so far by the running children of every thread of process `pid`: a player's
 // decoder processes, which end with it and are never waited for, so the kernel's account of the
 // player leaves them out.
-inline long long RunningChildrenTicks(long pid) {
+inline CpuTicks RunningChildrenTicks(long pid) {
     // Room for a pid of 20 digits and the longest name a folder entry can have.
     char path[sizeof "/proc//task//children" + 20 + sizeof(dirent::d_name)];
     std::snprintf(path, sizeof path, "/proc/%ld/task", pid);
     DIR* tasks = opendir(path);
-    if (tasks == nullptr) return 0;
-    long long ticks = 0;
+    if (tasks == nullptr) return {};
+    CpuTicks ticks;
     for (dirent* task; (task = readdir(tasks)) != nullptr;) {
         if (task->d_name[0] == '.') continue;
         char children[4096];
