@@ -180,7 +180,7 @@ struct Game_Picture {
     void Show(PictureShowArgs args);
     void ShowFourCorner(PictureShowArgs args);
     // A string picture of the tokenised text in args.source (columns, rows and kind unused).
-    void ShowString(PictureShowArgs args);
+    void ShowString(const PictureShowArgs& args);
     void MoveEx(const PictureMoveArgs& args);
     void Move(const PictureMoveArgs& args);
     void Erase(int time, int delay, int color);

@@ -8,6 +8,7 @@
 #include "platform/movie.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
+#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "world/current_map.h"
@@ -86,6 +87,8 @@ void ShowRange(int first, int last, size_t textBytes, Show show) {
     if (!TakePictureRecords(missing, PictureHeapBytes(Game_Picture())) || !TakePictureMemory(count * textBytes)) return;
     size_t p = MakeRangeRecords(first, last, missing);
     for (long long n = first; n <= last; ++n, ++p) {
+        // A range of long texts copies each: a close ends the game between two of them.
+        if (LongWorkMustStop()) return;
         show(pictures[p]);
         NoteCaller(pictures[p]);
     }

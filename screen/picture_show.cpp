@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
+#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/tween.h"
@@ -520,7 +521,7 @@ bool Game_Picture::CheckPattern() {
     return false;
 }
 
-void Game_Picture::ShowString(PictureShowArgs a) {
+void Game_Picture::ShowString(const PictureShowArgs& a) {
     if (a.delay >= 1) {
         Queue(a.source, StringShowInts(a));
         return;
@@ -561,6 +562,9 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     text.originX = static_cast<float>(xStart);
     text.originY = static_cast<float>(yStart);
     text.revealSpeed = g_CoreState.systemState.stringPictureSpeed;
+    // Each copy of a text of millions of characters, and then its layout, takes a good part of a
+    // second: a close asked meanwhile ends the game before the layout starts.
+    if (LongWorkMustStop()) return;
     int width = 0, height = 0;
     text.Measure(width, height);
     cellWidth = previousCellWidth = width;

@@ -3,6 +3,7 @@
 // lets the window's close (or SIGTERM) end the game in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -71,9 +72,10 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
 }
 
 // A game that builds string variable 1 of 2^`doublings` bytes, writes "busy.txt", runs `command`
-// and then waits: the window is closed once "busy.txt" is there (CloseWhenBusy). Without a
+// and then waits: the window is closed `after` "busy.txt" is there (CloseWhenBusy). Without a
 // command the game waits for the close: the baseline of the player's processor time.
-PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command) {
+PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command,
+                         std::chrono::milliseconds after = {}) {
     TempFolder folder;
     std::vector<EventCommand> commands = DoubledText(1, doublings);
     commands.push_back(SetStringVariable(2, "busy"));
@@ -82,7 +84,7 @@ PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command
     commands.push_back(MakeCommand({kCodeWait, 100000}));
     EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
     PlayerRun run;
-    CloseWhenBusy(folder.path(), &run);
+    CloseWhenBusy(folder.path(), PlayerOptions(), after, &run);
     return run;
 }
 
@@ -113,23 +115,25 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
     }
 }
 
-// A string picture of a text of millions of characters holds the game thread for seconds in
-// its layout; the game writes "busy.txt" just before the show and the window is closed then.
-// The layout looks at the close: the player's processor time stays near that of the same game
-// without the show, where it used to lay the whole text out first.
+// Three string pictures of a text of 32 MiB, shown by one command: each show copies the text
+// three times (most of a second) and lays it out for many seconds more. The game writes
+// "busy.txt" just before the show; the window is closed then (during the first copies) and, in
+// another run, two seconds later (during the first layout, on all but a loaded machine). Either
+// way the player's time after the close stays near that of the same game without the show,
+// where it used to make every copy (two seconds) and, before that, lay the text out (16 s).
 TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
-    constexpr int kStringForm = 2 << 4;
-    constexpr int kDoublings = 23;  // 8 MiB
-    PlayerRun runs[2];
-    for (bool show : {false, true}) {
-        std::vector<EventCommand> command;
-        if (show) command.push_back(picture_test::PictureCommand(kStringForm, 1, {}, "\\s[1]"));
-        runs[show] = ClosedBusyGame(kDoublings, command);
-        RecordProperty(std::string("cpuSecondsAfterClose, show ") + (show ? "1" : "0"),
-                       std::to_string(SecondsAfterClose(runs[show])));
-        RecordProperty(std::string("cpuSeconds, show ") + (show ? "1" : "0"), std::to_string(runs[show].cpuSeconds));
+    constexpr int kStringRange = 2 << 4 | 1 << 24;
+    constexpr int kDoublings = 25;
+    const double waiting = SecondsAfterClose(ClosedBusyGame(kDoublings, {}));
+    RecordProperty("cpuSecondsAfterClose, waiting", std::to_string(waiting));
+    const EventCommand show = picture_test::PictureCommand(kStringRange, 1, {{picture_test::kRangeEnd, 3}}, "\\s[1]");
+    for (const int afterMs : {0, 2000}) {
+        SCOPED_TRACE(afterMs);
+        const PlayerRun run = ClosedBusyGame(kDoublings, {show}, std::chrono::milliseconds(afterMs));
+        RecordProperty("cpuSecondsAfterClose, closed after ms " + std::to_string(afterMs),
+                       std::to_string(SecondsAfterClose(run)));
+        EXPECT_LT(SecondsAfterClose(run), waiting * kTimeMargin + kCloseCheckSeconds) << "waiting: " << waiting;
     }
-    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin) << "without the show: " << runs[0].cpuSeconds;
 }
 
 }  // namespace
