@@ -11,6 +11,7 @@
 #include "interpreter/command_codes.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -73,7 +74,9 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
 
 // A game that builds string variable 1 of 2^`doublings` bytes, writes "busy.txt", runs `command`
 // and then waits: the window is closed `after` "busy.txt" is there (CloseWhenBusy). Without a
-// command the game waits for the close: the baseline of the player's processor time.
+// command the game waits for the close: the baseline of the player's processor time. The leak
+// checker's scan at the player's exit is left out: it reads every byte held (a long text's copies
+// in several pictures), which a loaded machine stretched past the close's bound.
 PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command,
                          std::chrono::milliseconds after = {}) {
     TempFolder folder;
@@ -83,8 +86,10 @@ PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command
     Append(commands, command);
     commands.push_back(MakeCommand({kCodeWait, 100000}));
     EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
+    PlayerOptions options;
+    options.environment = {SanitizerOptionsWith("detect_leaks=0")};
     PlayerRun run;
-    CloseWhenBusy(folder.path(), PlayerOptions(), after, &run);
+    CloseWhenBusy(folder.path(), options, after, &run);
     return run;
 }
 
@@ -119,20 +124,23 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
 // three times (most of a second) and lays it out for many seconds more. The game writes
 // "busy.txt" just before the show; the window is closed then (during the first copies) and, in
 // another run, two seconds later (during the first layout, on all but a loaded machine). Either
-// way the player's time after the close stays near that of the same game without the show,
-// where it used to make every copy (two seconds) and, before that, lay the text out (16 s).
+// way the player's time after the close stays near that of the same game that only expands the
+// text (a replacement in an empty variable), where it used to make every copy (two seconds) and,
+// before that, lay the text out (16 s). Closed during the expansion, both games finish its copies,
+// which a loaded machine stretches alike.
 TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
     constexpr int kStringRange = 2 << 4 | 1 << 24;
     constexpr int kDoublings = 25;
-    const double waiting = SecondsAfterClose(ClosedBusyGame(kDoublings, {}));
-    RecordProperty("cpuSecondsAfterClose, waiting", std::to_string(waiting));
+    const EventCommand expand = MakeCommand({kCodeStringOperation, StringVariable(3), 0x900, 0}, {"z", "\\s[1]"});
+    const double expanding = SecondsAfterClose(ClosedBusyGame(kDoublings, {expand}));
+    RecordProperty("cpuSecondsAfterClose, expanding", std::to_string(expanding));
     const EventCommand show = picture_test::PictureCommand(kStringRange, 1, {{picture_test::kRangeEnd, 3}}, "\\s[1]");
     for (const int afterMs : {0, 2000}) {
         SCOPED_TRACE(afterMs);
         const PlayerRun run = ClosedBusyGame(kDoublings, {show}, std::chrono::milliseconds(afterMs));
         RecordProperty("cpuSecondsAfterClose, closed after ms " + std::to_string(afterMs),
                        std::to_string(SecondsAfterClose(run)));
-        EXPECT_LT(SecondsAfterClose(run), waiting * kTimeMargin + kCloseCheckSeconds) << "waiting: " << waiting;
+        EXPECT_LT(SecondsAfterClose(run), expanding * kTimeMargin + kCloseCheckSeconds) << "expanding: " << expanding;
     }
 }
 

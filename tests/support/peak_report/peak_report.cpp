@@ -1,11 +1,11 @@
 // The player's own peak memory and its children's processor time for the tests: preloaded into
 // the player (LD_PRELOAD), it writes the process's high-water mark (VmHWM, in KiB) and the clock
-// ticks, user and system, its children still running have used (the decoder processes, which end with the player
-// and are never waited for, so the kernel's account of the player leaves them out) to the
-// descriptor that ZANT_TEST_PEAK_REPORT names ("fd:pid") when the process of that pid ends by
-// exit. It reads them after the player's own destructors and before the leak checker's scan,
-// which registered earlier. Processes the player starts inherit the variable but not the pid, so
-// only the player reports.
+// ticks, user and system, that its children still running have used (the decoder processes, which
+// end with the player and are never waited for, so the kernel's account of the player leaves them
+// out) to the descriptor that ZANT_TEST_PEAK_REPORT names ("fd:pid") when the process of that pid
+// ends by exit. It reads them after the player's own destructors and before the leak checker's
+// scan, which registered earlier. Processes the player starts inherit the variable but not the
+// pid, so only the player reports.
 // Plain C library calls only: it is loaded into players built with any sanitizer.
 #include <cstdio>
 #include <cstdlib>
