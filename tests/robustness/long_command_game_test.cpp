@@ -76,7 +76,8 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
 // and then waits: the window is closed `after` "busy.txt" is there (CloseWhenBusy). Without a
 // command the game waits for the close: the baseline of the player's processor time. The leak
 // checker's scan at the player's exit is left out: it reads every byte held (a long text's copies
-// in several pictures), which a loaded machine stretched past the close's bound.
+// in several pictures), which a loaded machine stretched past the close's bound; and the freed
+// copies are not kept aside, so that the peak holds only what the game held at once.
 PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command,
                          std::chrono::milliseconds after = {}) {
     TempFolder folder;
@@ -87,7 +88,7 @@ PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command
     commands.push_back(MakeCommand({kCodeWait, 100000}));
     EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
     PlayerOptions options;
-    options.environment = {SanitizerOptionsWith("detect_leaks=0")};
+    options.environment = {SanitizerOptionsWith(std::string("detect_leaks=0:") + kNoQuarantine)};
     PlayerRun run;
     CloseWhenBusy(folder.path(), options, after, &run);
     return run;
@@ -121,26 +122,36 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
 }
 
 // Three string pictures of a text of 32 MiB, shown by one command: each show copies the text
-// three times (most of a second) and lays it out for many seconds more. The game writes
-// "busy.txt" just before the show; the window is closed then (during the first copies) and, in
-// another run, two seconds later (during the first layout, on all but a loaded machine). Either
-// way the player's time after the close stays near that of the same game that only expands the
-// text (a replacement in an empty variable), where it used to make every copy (two seconds) and,
-// before that, lay the text out (16 s). Closed during the expansion, both games finish its copies,
-// which a loaded machine stretches alike.
+// three times (most of a second) and lays it out for many seconds more (16 s). The game writes
+// "busy.txt" just before the show, and the window is closed then, during the text's expansion,
+// and in another run two seconds later, during the first picture's copies or layout (on a loaded
+// machine, still during the expansion). Measured against the same game that only expands the
+// text (a replacement in an empty variable): closed during the expansion the show copies no
+// picture's text, where it used to copy all three (288 MiB more held); closed later the player
+// finishes at most the copies under way, never the layout.
 TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
     constexpr int kStringRange = 2 << 4 | 1 << 24;
     constexpr int kDoublings = 25;
+    // One picture's copies of the text and the text it is shown from.
+    constexpr long kPictureCopiesMiB = 4 * 32;
+    // The copies under way at a close, at most three: 0.6 s on a quiet machine, 1.4 s measured on
+    // a loaded one.
+    constexpr double kCopiesSeconds = 4;
     const EventCommand expand = MakeCommand({kCodeStringOperation, StringVariable(3), 0x900, 0}, {"z", "\\s[1]"});
-    const double expanding = SecondsAfterClose(ClosedBusyGame(kDoublings, {expand}));
-    RecordProperty("cpuSecondsAfterClose, expanding", std::to_string(expanding));
+    const PlayerRun expanding = ClosedBusyGame(kDoublings, {expand});
+    RecordProperty("cpuSecondsAfterClose, expanding", std::to_string(SecondsAfterClose(expanding)));
+    RecordProperty("peakMemoryMiB, expanding", std::to_string(expanding.peakMemoryMiB));
     const EventCommand show = picture_test::PictureCommand(kStringRange, 1, {{picture_test::kRangeEnd, 3}}, "\\s[1]");
     for (const int afterMs : {0, 2000}) {
         SCOPED_TRACE(afterMs);
         const PlayerRun run = ClosedBusyGame(kDoublings, {show}, std::chrono::milliseconds(afterMs));
-        RecordProperty("cpuSecondsAfterClose, closed after ms " + std::to_string(afterMs),
-                       std::to_string(SecondsAfterClose(run)));
-        EXPECT_LT(SecondsAfterClose(run), expanding * kTimeMargin + kCloseCheckSeconds) << "expanding: " << expanding;
+        const std::string name = ", closed after ms " + std::to_string(afterMs);
+        RecordProperty("cpuSecondsAfterClose" + name, std::to_string(SecondsAfterClose(run)));
+        RecordProperty("peakMemoryMiB" + name, std::to_string(run.peakMemoryMiB));
+        EXPECT_LT(SecondsAfterClose(run), SecondsAfterClose(expanding) * kTimeMargin + kCopiesSeconds);
+        if (afterMs == 0) {
+            EXPECT_LT(run.peakMemoryMiB, expanding.peakMemoryMiB + kPictureCopiesMiB);
+        }
     }
 }
 
