@@ -36,6 +36,11 @@ constexpr long kMarginMiB = 96;
 // worst picture's, with as much again for the sanitized build on a machine loaded past its cores.
 constexpr double kCloseMargin = 2;
 constexpr double kCloseSeconds = 2;
+// The demo closed with the ceiling held: its user time after the close was 0.02-0.3 s, quiet or on
+// two cores shared with six busy loops, but 2.2 s in a two-core CI run and 3.4 s under a seed's
+// shuffled run, both on loaded machines. Decoding its graphics costs it about 6.5 s beside the
+// plain demo's, which a decode going on after the close would spend again.
+constexpr double kDemoCloseSeconds = 5;
 // A guard against a hang only.
 constexpr int kGuardSeconds = 600;
 // The report of a file refused for want of room.
@@ -228,19 +233,21 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
     RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.run.cpuSeconds - plain.run.cpuSecondsAtClose));
     const double plainUserAfterClose = plain.run.userCpuSeconds - plain.run.userCpuSecondsAtClose;
     RecordProperty("userCpuSecondsAfterClose, plain", std::to_string(plainUserAfterClose));
+    RecordProperty("userCpuSecondsAtClose, plain", std::to_string(plain.run.userCpuSecondsAtClose));
     for (const auto& [name, d] : {std::pair{"system graphics", &system}, std::pair{"every graphic", &every}}) {
         SCOPED_TRACE(name);
         // Closed with the ceiling held, the player's time after the close is mostly the kernel's,
         // giving 640 MiB back, which a loaded machine stretches: a decode that ran on after the
-        // close would be the player's own time.
+        // close would be user time.
         const double userAfterClose = d->run.userCpuSeconds - d->run.userCpuSecondsAtClose;
         RecordProperty(std::string("peakMemoryMiB, ") + name, std::to_string(d->run.peakMemoryMiB));
         RecordProperty(std::string("cpuSecondsAfterClose, ") + name,
                        std::to_string(d->run.cpuSeconds - d->run.cpuSecondsAtClose));
         RecordProperty(std::string("userCpuSecondsAfterClose, ") + name, std::to_string(userAfterClose));
+        RecordProperty(std::string("userCpuSecondsAtClose, ") + name, std::to_string(d->run.userCpuSecondsAtClose));
         EXPECT_LT(d->run.peakMemoryMiB, kOneGigabyteMiB);
         EXPECT_LT(d->run.peakMemoryMiB, plain.run.peakMemoryMiB + kCeilingMiB + kMarginMiB);
-        EXPECT_LT(userAfterClose, plainUserAfterClose * kCloseMargin + kCloseSeconds);
+        EXPECT_LT(userAfterClose, plainUserAfterClose * kCloseMargin + kDemoCloseSeconds);
     }
 }
 
