@@ -37,9 +37,10 @@ constexpr long kMarginMiB = 96;
 constexpr double kCloseMargin = 2;
 constexpr double kCloseSeconds = 2;
 // The demo closed with the ceiling held: its user time after the close was 0.02-0.3 s, quiet or on
-// two cores shared with six busy loops, but 2.2 s in a two-core CI run and 3.4 s under a seed's
-// shuffled run, both on loaded machines. Decoding its graphics costs it about 6.5 s beside the
-// plain demo's, which a decode going on after the close would spend again.
+// two cores shared with six busy loops, but 2.2 s and 3.4 s on two loaded machines, when the
+// figure at the close was read with the player running (a decoder it reaped between two reads
+// was counted after the close). Decoding its graphics costs it about 6.5 s beside the plain
+// demo's, which a decode going on after the close would spend again.
 constexpr double kDemoCloseSeconds = 5;
 // A guard against a hang only.
 constexpr int kGuardSeconds = 600;
@@ -230,8 +231,8 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
         return folder == "CharaChip" || folder == "MapChip" ? &ChipBomb() : &PictureBomb();
     });
     EXPECT_EQ(plain.log, "");
-    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.run.cpuSeconds - plain.run.cpuSecondsAtClose));
-    const double plainUserAfterClose = plain.run.userCpuSeconds - plain.run.userCpuSecondsAtClose;
+    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.run.CpuSecondsAfterClose()));
+    const double plainUserAfterClose = plain.run.UserCpuSecondsAfterClose();
     RecordProperty("userCpuSecondsAfterClose, plain", std::to_string(plainUserAfterClose));
     RecordProperty("userCpuSecondsAtClose, plain", std::to_string(plain.run.userCpuSecondsAtClose));
     for (const auto& [name, d] : {std::pair{"system graphics", &system}, std::pair{"every graphic", &every}}) {
@@ -239,10 +240,9 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
         // Closed with the ceiling held, the player's time after the close is mostly the kernel's,
         // giving 640 MiB back, which a loaded machine stretches: a decode that ran on after the
         // close would be user time.
-        const double userAfterClose = d->run.userCpuSeconds - d->run.userCpuSecondsAtClose;
+        const double userAfterClose = d->run.UserCpuSecondsAfterClose();
         RecordProperty(std::string("peakMemoryMiB, ") + name, std::to_string(d->run.peakMemoryMiB));
-        RecordProperty(std::string("cpuSecondsAfterClose, ") + name,
-                       std::to_string(d->run.cpuSeconds - d->run.cpuSecondsAtClose));
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + name, std::to_string(d->run.CpuSecondsAfterClose()));
         RecordProperty(std::string("userCpuSecondsAfterClose, ") + name, std::to_string(userAfterClose));
         RecordProperty(std::string("userCpuSecondsAtClose, ") + name, std::to_string(d->run.userCpuSecondsAtClose));
         EXPECT_LT(d->run.peakMemoryMiB, kOneGigabyteMiB);

@@ -19,6 +19,7 @@
 #include "tools/gamedata/png_strike_font.h"
 #include "tools/gamedata/windows_bitmap_font.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 // Named apart: the folder's tests are built as one unit.
@@ -35,7 +36,6 @@ constexpr int kLineShift = 4;
 
 // The player's processor time after a close, beyond twice a plain message's; its processor time
 // for a whole run; its peak beside a plain message's: the fonts' ceiling and a margin.
-constexpr double kTimeMargin = 2;
 constexpr double kCloseSeconds = 1;
 constexpr double kRunSeconds = 2;
 constexpr long kMemoryMarginMiB = 64 + 64;
@@ -85,7 +85,7 @@ double SecondsAfterClose(const std::string& name, const std::string& font) {
     EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-    return run.cpuSeconds - run.cpuSecondsAtClose;
+    return run.CpuSecondsAfterClose();
 }
 
 Shown ShowMessage(const std::string& name, const std::string& font) {

@@ -13,15 +13,15 @@
 #include "tools/gamedata/picture_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using picture_test::kShow, picture_test::PictureCommand, picture_test::ReadPicture;
 
-// A run may take this many times the processor time of its baseline, this much more after the
-// close, and this much more memory.
-constexpr double kTimeMargin = 2;
+// A run may take this much more processor time after the close than its baseline (besides
+// kTimeMargin times it), and this much more memory.
 constexpr double kCloseSeconds = 1;
 constexpr long kMemoryMarginMiB = 64;
 
@@ -63,8 +63,6 @@ PlayerRun ShownToTheEnd(const std::vector<uint8_t>& bytes, const std::string& si
     return run;
 }
 
-double SecondsAfterClose(const PlayerRun& run) { return run.cpuSeconds - run.cpuSecondsAtClose; }
-
 // A progressive JPEG of 16384 x 4096 (inside the picture bound) with 2,000 scans, each a pass
 // over every block, took seconds after the close; a TIFF of 1,024 samples a pixel whose 64
 // strips of 1 GiB each point at one packed block, seconds and over a gigabyte. Now the player
@@ -81,13 +79,13 @@ TEST(PictureDecoderBoundsGame, ACloseIsAnsweredDuringAHostilePicture) {
         {"gigabyte strips", TiffBytes(tiff)},
     };
     const PlayerRun plain = ClosedAtThePicture(PlainPng());
-    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(SecondsAfterClose(plain)));
+    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(plain.CpuSecondsAfterClose()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PlayerRun run = ClosedAtThePicture(c.bytes);
-        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(SecondsAfterClose(run)));
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(run.CpuSecondsAfterClose()));
         RecordProperty(std::string("peakMemoryMiB, ") + c.name, std::to_string(run.peakMemoryMiB));
-        EXPECT_LT(SecondsAfterClose(run), SecondsAfterClose(plain) * kTimeMargin + kCloseSeconds);
+        EXPECT_LT(run.CpuSecondsAfterClose(), plain.CpuSecondsAfterClose() * kTimeMargin + kCloseSeconds);
         EXPECT_LT(run.peakMemoryMiB, plain.peakMemoryMiB + (kMaxImagePixels * 4 >> 20) + kMemoryMarginMiB);
     }
 }

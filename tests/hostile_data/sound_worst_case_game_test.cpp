@@ -207,7 +207,7 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
          256},
     };
     const PlayerRun base[2] = {RunWorstCase(plain, false), RunWorstCase(plain, true)};
-    const double baseAfterClose = base[1].cpuSeconds - base[1].cpuSecondsAtClose;
+    const double baseAfterClose = base[1].CpuSecondsAfterClose();
     RecordProperty("peakMemoryMiB, plain", std::to_string(base[0].peakMemoryMiB));
     RecordProperty("cpuSeconds, plain", std::to_string(base[0].cpuSeconds));
     RecordProperty("cpuSecondsAfterClose, plain", std::to_string(baseAfterClose));
@@ -222,7 +222,7 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
                 RecordProperty("cpuSeconds, " + name, std::to_string(run.cpuSeconds));
                 continue;
             }
-            const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
+            const double afterClose = run.CpuSecondsAfterClose();
             RecordProperty("cpuSecondsAfterClose, " + name, std::to_string(afterClose));
             EXPECT_LT(afterClose, baseAfterClose + kSoundCloseSeconds);
         }
@@ -339,7 +339,7 @@ TEST(SoundWorstCaseGame, ASoundFontWhoseLoopsCostWithoutEndHoldsNeitherTheCloseN
             // A windowed player's own memory (the display libraries) is no headless player's.
             if (window) continue;
             EXPECT_LT(closed.run.peakMemoryMiB, plain.peakMemoryMiB + kSoundMemoryMarginMiB);
-            const double afterClose = closed.run.cpuSeconds - closed.run.cpuSecondsAtClose;
+            const double afterClose = closed.run.CpuSecondsAfterClose();
             RecordProperty("cpuSecondsAfterClose, " + how, std::to_string(afterClose));
             EXPECT_LT(afterClose, kSoundCloseSeconds);
         }

@@ -12,6 +12,7 @@
 #include "interpreter/command_codes.h"
 #include "tests/support/close_after_busy.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr int kDoublings = 25;
 // that lands in the copy of the 64 MiB text finishes that copy first: on a machine loaded far
 // past its cores that took 1.2 seconds.
 constexpr double kCloseSeconds = 2.5;
-constexpr double kTimeMargin = 2;
 
 EventCommand StringFromVariable(int destination, int32_t operation, int source) {
     return MakeCommand(
@@ -57,7 +57,7 @@ double SecondsAfterCloseAt(const EventCommand& body, std::chrono::milliseconds d
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game.path()), "");
     EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
-    return run.cpuSeconds - run.cpuSecondsAtClose;
+    return run.CpuSecondsAfterClose();
 }
 
 // Each copy of the text into another variable expands its codes: the scan of 32 million

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
 
-// A run may take this many times the processor time of its baseline, the same game without the
-// costly part: both scale alike with the machine's speed.
-constexpr double kTimeMargin = 2;
 // What a command that looks at the close every few hundredths of a second may spend on.
 constexpr double kCloseCheckSeconds = 0.5;
 
@@ -94,8 +91,6 @@ PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command
     return run;
 }
 
-double SecondsAfterClose(const PlayerRun& run) { return run.cpuSeconds - run.cpuSecondsAtClose; }
-
 // The game writes "busy.txt" and starts a command that would run for hours; the window is
 // closed then. The player ends in order (status 0, not killed by the signal), spending after the
 // close about what the same game waiting for the close spends, where it used to run the command
@@ -111,11 +106,11 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         {"remove from a long text", {MakeCommand({kCodeStringOperation, StringVariable(1), 0x800, 0}, {"a"})}},
     };
     // The processor time the end takes after the close (its exit scans for leaks).
-    const double waiting = SecondsAfterClose(ClosedBusyGame(20, {}));
+    const double waiting = ClosedBusyGame(20, {}).CpuSecondsAfterClose();
     RecordProperty("cpuSecondsAfterClose, waiting", std::to_string(waiting));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const double seconds = SecondsAfterClose(ClosedBusyGame(20, c.command));
+        const double seconds = ClosedBusyGame(20, c.command).CpuSecondsAfterClose();
         RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(seconds));
         EXPECT_LT(seconds, waiting * kTimeMargin + kCloseCheckSeconds) << "waiting: " << waiting;
     }
@@ -139,16 +134,16 @@ TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
     constexpr double kCopiesSeconds = 4;
     const EventCommand expand = MakeCommand({kCodeStringOperation, StringVariable(3), 0x900, 0}, {"z", "\\s[1]"});
     const PlayerRun expanding = ClosedBusyGame(kDoublings, {expand});
-    RecordProperty("cpuSecondsAfterClose, expanding", std::to_string(SecondsAfterClose(expanding)));
+    RecordProperty("cpuSecondsAfterClose, expanding", std::to_string(expanding.CpuSecondsAfterClose()));
     RecordProperty("peakMemoryMiB, expanding", std::to_string(expanding.peakMemoryMiB));
     const EventCommand show = picture_test::PictureCommand(kStringRange, 1, {{picture_test::kRangeEnd, 3}}, "\\s[1]");
     for (const int afterMs : {0, 2000}) {
         SCOPED_TRACE(afterMs);
         const PlayerRun run = ClosedBusyGame(kDoublings, {show}, std::chrono::milliseconds(afterMs));
         const std::string name = ", closed after ms " + std::to_string(afterMs);
-        RecordProperty("cpuSecondsAfterClose" + name, std::to_string(SecondsAfterClose(run)));
+        RecordProperty("cpuSecondsAfterClose" + name, std::to_string(run.CpuSecondsAfterClose()));
         RecordProperty("peakMemoryMiB" + name, std::to_string(run.peakMemoryMiB));
-        EXPECT_LT(SecondsAfterClose(run), SecondsAfterClose(expanding) * kTimeMargin + kCopiesSeconds);
+        EXPECT_LT(run.CpuSecondsAfterClose(), expanding.CpuSecondsAfterClose() * kTimeMargin + kCopiesSeconds);
         if (afterMs == 0) {
             EXPECT_LT(run.peakMemoryMiB, expanding.peakMemoryMiB + kPictureCopiesMiB);
         }

@@ -105,7 +105,7 @@ TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
         ASSERT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-        afterClose[font] = run.cpuSeconds - run.cpuSecondsAtClose;
+        afterClose[font] = run.CpuSecondsAfterClose();
         RecordProperty(font ? "cpuSecondsAfterClose" : "cpuSecondsAfterClose, no game font",
                        std::to_string(afterClose[font]));
     }

@@ -23,8 +23,11 @@
 
 namespace {
 
-// What the player may spend beyond the same game without the font: a second of processor time.
+// What the player may spend beyond the same game without the font: a second of processor time
+// after a close; besides kTimeMargin times the plain game, half a second for a whole run. Loaded
+// whole, the costliest of the fonts below took 4.2 s and 6.8 s against the plain game's 0.6.
 constexpr double kFontMarginSeconds = 1.0;
+constexpr double kRefusalSeconds = 0.5;
 
 struct MidiGameRun {
     PlayerRun run;
@@ -86,7 +89,7 @@ TEST(SoundFontCostGame, FontsWhoseLoadCostsAProductOfTheirCountsAreRefused) {
         const std::string& log = run.log;
         EXPECT_EQ(CountOccurrences(log, std::string("Costly.sf2 cannot be loaded (") + c.why + ")"), 1) << log;
         EXPECT_NE(log.find("MIDI plays with the sound font /usr/share/sounds/sf2/"), std::string::npos) << log;
-        EXPECT_LT(run.run.cpuSeconds, plain.run.cpuSeconds + kFontMarginSeconds);
+        EXPECT_LT(run.run.cpuSeconds, plain.run.cpuSeconds * kTimeMargin + kRefusalSeconds);
     }
 }
 
@@ -113,8 +116,8 @@ TEST(SoundFontCostGame, TheCostliestFontWithinTheBoundsAnswersACloseWhileItLoads
     const MidiGameRun closed = RunMidiGame(&costliest, [](const std::filesystem::path& game) {
         return PlayerOfGameHolds(game, game / "Costly.sf2");
     });
-    const double plainAfter = plain.run.cpuSeconds - plain.run.cpuSecondsAtClose;
-    const double closedAfter = closed.run.cpuSeconds - closed.run.cpuSecondsAtClose;
+    const double plainAfter = plain.run.CpuSecondsAfterClose();
+    const double closedAfter = closed.run.CpuSecondsAfterClose();
     RecordProperty("cpuSecondsAfterClose, system font", std::to_string(plainAfter));
     RecordProperty("cpuSecondsAfterClose", std::to_string(closedAfter));
     EXPECT_LT(closedAfter, plainAfter + kFontMarginSeconds);

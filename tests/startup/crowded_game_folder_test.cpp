@@ -100,7 +100,7 @@ double SecondsAfterCloseAt(const fs::path& game, std::chrono::milliseconds delay
         << run.exitCode << run.standardError.substr(0, 4000);
     // A busy machine may not have run the player at all by an early close: its whole time then
     // counts, which bounds it all the more.
-    return run.cpuSeconds - run.cpuSecondsAtClose;
+    return run.CpuSecondsAfterClose();
 }
 
 TEST_F(CrowdedGameFolder, ACloseAnyMomentOfTheStartIsAnsweredAtOnce) {

@@ -349,7 +349,7 @@ TEST(FontStartCost, TheCloseIsAnsweredWhileTheDecoderSpinsOnAFont) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game.path()), "");
-    const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
+    const double afterClose = run.CpuSecondsAfterClose();
     RecordProperty("cpuSecondsAfterClose", std::to_string(afterClose));
     EXPECT_LT(afterClose, 2.0);
 }

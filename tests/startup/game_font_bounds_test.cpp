@@ -26,9 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kMillion = 1000000;
-// A run may take this many times the processor time of its baseline, and this much more memory:
-// both scale alike with the machine.
-constexpr double kTimeMargin = 2;
+// A run may take this much more memory than its baseline.
 constexpr long kMemoryMarginMiB = 64;
 // What the read of one face, under way when the close comes, may take.
 constexpr double kOneFaceSeconds = 0.5;
@@ -150,7 +148,7 @@ TEST(GameFontBounds, ACloseDuringTheFacesEndsTheStart) {
         EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed in " << kStarts << " starts";
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-        afterClose[font] = run.cpuSeconds - run.cpuSecondsAtClose;
+        afterClose[font] = run.CpuSecondsAfterClose();
         RecordProperty(std::string("cpuSecondsAfterClose, font ") + (font ? "1" : "0"),
                        std::to_string(afterClose[font]));
     }
@@ -216,7 +214,7 @@ TEST(GameFontBounds, APackedFontIsLeftOutUnread) {
         if (close) {
             EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
             EXPECT_EQ(run.exitCode, 0);
-            EXPECT_LT(run.cpuSeconds - run.cpuSecondsAtClose, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
+            EXPECT_LT(run.CpuSecondsAfterClose(), baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
         } else {
             EXPECT_EQ(ReadResult(game.path()), "done");
             EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);

@@ -159,7 +159,7 @@ double SecondsAfterClose(const fs::path& game, const std::string& folder, int de
     const PlayerRun run = RunPlayer(game, options);
     EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-    return run.cpuSeconds - run.cpuSecondsAtClose;
+    return run.CpuSecondsAfterClose();
 }
 
 // A game that lists the folder again and again, its names just below the bound, is closed while

@@ -125,8 +125,8 @@ TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-    RecordProperty("cpuSecondsAfterClose", std::to_string(run.cpuSeconds - run.cpuSecondsAtClose));
-    EXPECT_LT(run.cpuSeconds - run.cpuSecondsAtClose, kAnswerSeconds);
+    RecordProperty("cpuSecondsAfterClose", std::to_string(run.CpuSecondsAfterClose()));
+    EXPECT_LT(run.CpuSecondsAfterClose(), kAnswerSeconds);
 }
 
 }  // namespace save_folder_sweep

@@ -285,7 +285,7 @@ double CloseWhenBusy(const std::filesystem::path& game, PlayerOptions options, s
     EXPECT_EQ(ReadResult(game), "");
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
     if (ended) *ended = run;
-    return run.cpuSeconds - run.cpuSecondsAtClose;
+    return run.CpuSecondsAfterClose();
 }
 
 bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, MapData& map) {

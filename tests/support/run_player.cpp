@@ -172,12 +172,18 @@ bool PlayerProcess::Poll() {
     // The callbacks below may ask which player they watch.
     const PolledPlayer polled(pid_);
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
-        CpuTicks ticks = ProcessTicks(pid_);
-        ticks += RunningChildrenTicks(pid_);
-        run_.cpuSecondsAtClose = Seconds(ticks.Total());
-        run_.userCpuSecondsAtClose = Seconds(ticks.user);
-        kill(pid_, SIGTERM);
         closeSent_ = true;
+        // Read with the player stopped: running, it could reap a decoder between the two reads,
+        // whose time neither would then hold.
+        if (Stop()) {
+            CpuTicks ticks = ProcessTicks(pid_);
+            ticks += RunningChildrenTicks(pid_);
+            run_.cpuSecondsAtClose = Seconds(ticks.Total());
+            run_.userCpuSecondsAtClose = Seconds(ticks.user);
+        }
+        if (pid_ <= 0) return true;  // it ended before it stopped
+        kill(pid_, SIGCONT);
+        kill(pid_, SIGTERM);
     }
     const auto now = std::chrono::steady_clock::now();
     const bool killNow = (options_.killAfterMilliseconds >= 0 &&
@@ -202,16 +208,24 @@ void PlayerProcess::Drain() {
     while ((n = read(outPipe_, buf, sizeof buf)) > 0) run_.standardOutput.append(buf, n);
 }
 
-// Kills the player, stopped first (all its threads), so that the high-water mark read is the one
-// it ends with.
-void PlayerProcess::Kill() {
+// Stops the player (all its threads, none reaping a child or growing); true once it is stopped.
+// A player that ended first is finished instead.
+bool PlayerProcess::Stop() {
     kill(pid_, SIGSTOP);
     int status = 0;
     rusage usage{};
     pid_t waited;
     while ((waited = wait4(pid_, &status, WUNTRACED, &usage)) < 0 && errno == EINTR) {}
-    if (waited == pid_ && !WIFSTOPPED(status)) return Finish(status, usage);
-    if (waited == pid_) {
+    const bool stopped = waited == pid_ && WIFSTOPPED(status);
+    if (waited == pid_ && !stopped) Finish(status, usage);
+    return stopped;
+}
+
+// Kills the player, stopped first, so that the high-water mark read is the one it ends with.
+void PlayerProcess::Kill() {
+    const bool stopped = Stop();
+    if (pid_ <= 0) return;
+    if (stopped) {
         ownPeakKiB_ = HighWaterKiB(pid_);
         childTicks_ = RunningChildrenTicks(pid_);
     }

@@ -30,13 +30,20 @@ struct PlayerRun {
     // be killed).
     double cpuSeconds = 0;
     // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
-    // spent after the close is cpuSeconds less this.
+    // spent after the close is CpuSecondsAfterClose().
     double cpuSecondsAtClose = 0;
     // The same two in user mode only: the player's own work (a decode, a layout) without the
     // kernel's (giving memory back, tearing the process down), which a loaded machine stretches.
     double userCpuSeconds = 0;
     double userCpuSecondsAtClose = 0;
+
+    double CpuSecondsAfterClose() const { return cpuSeconds - cpuSecondsAtClose; }
+    double UserCpuSecondsAfterClose() const { return userCpuSeconds - userCpuSecondsAtClose; }
 };
+
+// A run may take this many times the processor time of its baseline (the same game without the
+// costly part, run by the same test): a loaded machine stretches both, not always alike.
+constexpr double kTimeMargin = 2;
 
 struct PlayerOptions {
     std::vector<std::string> tokens;  // the game's command-line tokens after the folder
@@ -82,6 +89,7 @@ private:
     int TimeoutSeconds() const;
     void Drain();
     void Wait(int options);
+    bool Stop();
     void Kill();
     void Finish(int status, const rusage& usage);
 

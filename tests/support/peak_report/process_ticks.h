@@ -53,7 +53,8 @@ inline CpuTicks ProcessTicks(long pid) {
 
 // Clock ticks used so far by the running children of every thread of process `pid`: a player's
 // decoder processes, which end with it and are never waited for, so the kernel's account of the
-// player leaves them out.
+// player leaves them out. Exact only while `pid` reaps none (stopped, or exiting with its threads
+// joined).
 inline CpuTicks RunningChildrenTicks(long pid) {
     // Room for a pid of 20 digits and the longest name a folder entry can have.
     char path[sizeof "/proc//task//children" + 20 + sizeof(dirent::d_name)];
