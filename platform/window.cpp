@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +40,16 @@ struct WindowState {
 
 WindowState g_windowState;
 
-// Set by SIGTERM or SIGINT at any time of the process's life; read as a close of the window.
-volatile std::sig_atomic_t g_closeSignalled = 0;
+// Set by SIGTERM or SIGINT at any time of the process's life, on whichever thread the signal
+// lands (a save writer's, a sound's); read as a close of the window. Lock-free, so the handler
+// may set it, and atomic, as the threads share it.
+std::atomic<bool> g_closeSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnCloseSignal(int) { g_closeSignalled = 1; }
+extern "C" void OnCloseSignal(int) { g_closeSignalled.store(true, std::memory_order_relaxed); }
 
 bool Closing() {
-    if (g_closeSignalled) g_windowState.closing = true;
+    if (g_closeSignalled.load(std::memory_order_relaxed)) g_windowState.closing = true;
     return g_windowState.closing;
 }
 
