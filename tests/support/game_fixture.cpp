@@ -239,7 +239,8 @@ int CountOccurrences(const std::string& text, const std::string& part) {
 }
 
 bool ShowsCrash(const PlayerRun& run) {
-    for (const char* sign : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "Segmentation fault"}) {
+    for (const char* sign :
+         {"AddressSanitizer", "ThreadSanitizer", "runtime error:", "LeakSanitizer", "Segmentation fault"}) {
         if (run.standardError.find(sign) != std::string::npos) return true;
     }
     return run.exitCode >= 128;
