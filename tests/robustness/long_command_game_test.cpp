@@ -65,8 +65,11 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
     }
     EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 1) << errors.substr(0, 2000);
     // By the player's own account: about the time of building the two pieces that fit, which the
-    // baseline builds too (10.6 and 10.1 s measured); building them all took minutes.
-    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin);
+    // baseline builds too (10.6 and 10.1 s measured quiet; 16.7 and 4.9 s on two loaded cores,
+    // where the copies of 32 MiB slow with the memory the other work shares); building them all
+    // took many minutes.
+    constexpr double kLoadedSeconds = 30;
+    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin + kLoadedSeconds);
 }
 
 // A game that builds string variable 1 of 2^`doublings` bytes, writes "busy.txt", runs `command`
