@@ -37,9 +37,9 @@ constexpr long kMarginMiB = 96;
 constexpr double kCloseMargin = 2;
 constexpr double kCloseSeconds = 2;
 // The demo closed with the ceiling held: its user time after the close was 0.02-0.3 s, quiet or on
-// two cores shared with six busy loops, but 2.2 s and 3.4 s on two loaded machines, when the
-// figure at the close was read with the player running (a decoder it reaped between two reads
-// was counted after the close). Decoding its graphics costs it about 6.5 s beside the plain
+// two cores shared with six busy loops, but 2.2 s, 3.4 s and 5.3 s on loaded machines (two-core
+// CI runs, a seed's shuffled run), not yet explained: reading the figure at the close with the
+// player stopped did not change it. Decoding its graphics costs it about 6.5 s beside the plain
 // demo's, which a decode going on after the close would spend again.
 constexpr double kDemoCloseSeconds = 5;
 // A guard against a hang only.
