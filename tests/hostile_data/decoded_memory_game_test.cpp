@@ -32,9 +32,9 @@ constexpr long kOneGigabyteMiB = 1000L * 1000 * 1000 >> 20;
 // Beside a plain game: the ceiling and what one decode and the sanitizers add beside it.
 constexpr long kCeilingMiB = static_cast<long>(kMaxDecodedBytes >> 20);
 constexpr long kMarginMiB = 96;
-// The player's processor time after a close, beyond twice a plain game's: a second, as the
-// worst picture's, with as much again for the sanitized build on a machine loaded past its cores.
-constexpr double kCloseMargin = 2;
+// The player's processor time after a close, beyond kTimeMargin times a plain game's: a second,
+// as the worst picture's, with as much again for the sanitized build on a machine loaded past its
+// cores.
 constexpr double kCloseSeconds = 2;
 // The demo closed with the ceiling held: its user time after the close was 0.02-0.3 s, quiet or on
 // two cores shared with six busy loops, but 2.2 s, 3.4 s and 5.3 s on loaded machines (two-core
@@ -110,7 +110,7 @@ void ExpectWithin(const Measured& m, const Measured& plain, const std::string& n
     ::testing::Test::RecordProperty("cpuSecondsAfterClose, " + name, std::to_string(m.afterClose));
     EXPECT_LT(m.shown.peakMemoryMiB, kOneGigabyteMiB);
     EXPECT_LT(m.shown.peakMemoryMiB, plain.shown.peakMemoryMiB + kCeilingMiB + kMarginMiB);
-    EXPECT_LT(m.afterClose, plain.afterClose * kCloseMargin + kCloseSeconds);
+    EXPECT_LT(m.afterClose, plain.afterClose * kTimeMargin + kCloseSeconds);
     EXPECT_EQ(m.result, "done");
 }
 
@@ -247,7 +247,7 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
         RecordProperty(std::string("userCpuSecondsAtClose, ") + name, std::to_string(d->run.userCpuSecondsAtClose));
         EXPECT_LT(d->run.peakMemoryMiB, kOneGigabyteMiB);
         EXPECT_LT(d->run.peakMemoryMiB, plain.run.peakMemoryMiB + kCeilingMiB + kMarginMiB);
-        EXPECT_LT(userAfterClose, plainUserAfterClose * kCloseMargin + kDemoCloseSeconds);
+        EXPECT_LT(userAfterClose, plainUserAfterClose * kTimeMargin + kDemoCloseSeconds);
     }
 }
 

@@ -16,17 +16,17 @@
 #include "tools/gamedata/picture_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using picture_test::kColumns, picture_test::kShow, picture_test::PictureCommand, picture_test::ReadPicture;
 
-// The player's processor time after a close, beyond twice a plain picture's: a second, and as much
-// again for the sanitized build on a machine loaded far past its cores, where the close of the
-// 4096 by 4096 movie cost 1.7 s (a frame of it is decoded in calls no close can cut). Before its
-// bounds, the movie cost 3.2 s.
-constexpr double kWorstTimeMargin = 2;
+// The player's processor time after a close, beyond kTimeMargin times a plain picture's: a
+// second, and as much again for the sanitized build on a machine loaded far past its cores, where
+// the close of the 4096 by 4096 movie cost 1.7 s (a frame of it is decoded in calls no close can
+// cut). Before its bounds, the movie cost 3.2 s.
 constexpr double kWorstCloseSeconds = 2;
 constexpr long kWorstMemoryMarginMiB = 64;
 constexpr long kPictureMiB = kMaxImagePixels * 4 >> 20;
@@ -141,7 +141,7 @@ TEST(PictureWorstCaseGame, EachDecodersCostliestFileAnswersTheClose) {
         const PlayerRun run = ShownFor(c.file, 10, shown);
         RecordProperty(std::string("cpuSecondsAfterClose, ") + c.row, std::to_string(afterClose));
         RecordProperty(std::string("peakMemoryMiB, ") + c.row, std::to_string(run.peakMemoryMiB));
-        EXPECT_LT(afterClose, plainAfterClose * kWorstTimeMargin + kWorstCloseSeconds);
+        EXPECT_LT(afterClose, plainAfterClose * kTimeMargin + kWorstCloseSeconds);
         EXPECT_LT(run.peakMemoryMiB, plainShown.peakMemoryMiB + c.peakMiB + kWorstMemoryMarginMiB);
         EXPECT_EQ(shown, c.shown);
     }

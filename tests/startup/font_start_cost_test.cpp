@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStartTimeMargin = 2;
 constexpr long kStartMemoryMarginMiB = 32;
 // What reading one face of IPA Gothic may add to the start, and what a few large fonts may.
 constexpr double kFaceSeconds = 0.5;
@@ -196,7 +195,7 @@ TEST(FontStartCost, AResourceForkThatLooksLikeAFontIsNotRead) {
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
-    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kFaceSeconds);
 }
 
 // A collection of 128 faces of IPA Gothic (12,728 glyphs each), within the bound on faces: the
@@ -212,7 +211,7 @@ TEST(FontStartCost, ACollectionOfLargeFacesCostsAFewFonts) {
     RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
     RecordProperty("cpuSeconds, 128 faces", std::to_string(many.cpuSeconds));
     RecordProperty("peakMemoryMiB, 128 faces", std::to_string(many.peakMemoryMiB));
-    EXPECT_LT(many.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFewFontsSeconds);
+    EXPECT_LT(many.cpuSeconds, one.cpuSeconds * kTimeMargin + kFewFontsSeconds);
 }
 
 // IPA Gothic without its outlines and with 65,535 bitmap strikes: fontconfig's query went through
@@ -226,7 +225,7 @@ TEST(FontStartCost, AFaceOfManyStrikesIsNotRead) {
     const PlayerRun run = RunWithFonts(game);
     RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
-    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kFaceSeconds);
 }
 
 // A resource fork whose header passes as a table directory (the map's length spells a tag, a
@@ -252,7 +251,7 @@ TEST(FontStartCost, AResourceForkPassingTheDirectoryCheckCostsThePlayerNothing) 
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
-    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kFaceSeconds);
 }
 
 // A collection that lists one face of IPA Gothic a million times: the faces within the bounds
@@ -275,7 +274,7 @@ TEST(FontStartCost, AMillionTimesListedFaceCostsTheStartOneFace) {
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
     // Within the margin of the start with the font alone, as processor time grows with the load
     // of the machine: four times it, as each face read again cost, stays past it.
-    EXPECT_LT(run.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(run.cpuSeconds, one.cpuSeconds * kTimeMargin + kFaceSeconds);
 }
 
 // The screen of a game whose message face is the family "OwnBitmap", with `files` (name, bytes)
