@@ -49,7 +49,7 @@ const void* DecoderArena::Mapped(uint64_t bytes) {
     return mapped_;
 }
 
-bool DecoderArena::CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels) {
+bool DecoderArena::CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels, const std::function<bool()>& stop) {
     if (bytes > size_ || bytes % 4 != 0) return false;
     if (size_ <= kKeptBytes) {
         const auto* from = static_cast<const uint32_t*>(Mapped(bytes));
@@ -57,7 +57,12 @@ bool DecoderArena::CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels) {
         pixels.insert(pixels.end(), from, from + bytes / 4);
         return true;
     }
+    bool copied = true;
     for (uint64_t done = 0; done < bytes; done += kPieceBytes) {
+        if (stop && stop()) {
+            copied = false;
+            break;
+        }
         const uint64_t piece = std::min(kPieceBytes, bytes - done);
         void* at = mmap(nullptr, piece, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(done));
         if (at == MAP_FAILED) return false;
@@ -66,7 +71,7 @@ bool DecoderArena::CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels) {
         munmap(at, piece);
         fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(done), static_cast<off_t>(piece));
     }
-    // Back to the size kept between pictures.
+    // Back to the size kept between pictures, a copy stopped halfway as well.
     size_ = ftruncate(fd_, static_cast<off_t>(kKeptBytes)) == 0 ? kKeptBytes : size_;
-    return true;
+    return copied;
 }

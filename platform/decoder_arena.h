@@ -6,6 +6,7 @@
 // a time.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DecoderArena {
@@ -21,8 +22,9 @@ public:
     // Room for `bytes`; false when the system has none.
     bool Hold(uint64_t bytes);
     // Appends the first `bytes` of the arena to `pixels` (reserved by the caller), and gives
-    // the room of a large arena back. False when they cannot be read.
-    bool CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels);
+    // the room of a large arena back. False when they cannot be read, or when `stop`, asked
+    // before each piece of a large arena, says the copy is no longer wanted.
+    bool CopyOut(uint64_t bytes, std::vector<uint32_t>& pixels, const std::function<bool()>& stop = {});
     // The arena's first `bytes` as the player sees them, for a small arena kept between requests
     // (sound blocks, MIDI's rendered frames); null when it is larger or cannot be mapped.
     const void* Mapped(uint64_t bytes);

@@ -59,7 +59,11 @@ ImageLoadFault DecoderClient::HandOver(const DecoderReply& size, uint32_t serial
     const DecoderAnswer answer = Wait(ready, serial);
     if (answer != DecoderAnswer::Reply) return FaultOf(answer);
     if (ready.kind != DecoderReplyKind::ImageReady) return ImageLoadFault::Unreadable;
-    if (!connection_.arena().CopyOut(bytes, out.pixels)) return ImageLoadFault::OutOfMemory;
+    // A close ends the copy of a large picture between two pieces: all of 256 MiB took a loaded
+    // machine seconds, which the close waited for.
+    const auto closing = [] { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; };
+    if (!connection_.arena().CopyOut(bytes, out.pixels, closing))
+        return IsWindowClosing() ? ImageLoadFault::Closed : ImageLoadFault::OutOfMemory;
     out.width = size.width;
     out.height = size.height;
     return ImageLoadFault::None;

@@ -36,11 +36,10 @@ constexpr long kMarginMiB = 96;
 // as the worst picture's, with as much again for the sanitized build on a machine loaded past its
 // cores.
 constexpr double kCloseSeconds = 2;
-// The demo closed with the ceiling held: its user time after the close was 0.02-0.3 s, quiet or on
-// two cores shared with six busy loops, but 2.2 s, 3.4 s and 5.3 s on loaded machines (two-core
-// CI runs, a seed's shuffled run), not yet explained: reading the figure at the close with the
-// player stopped did not change it. Decoding its graphics costs it about 6.5 s beside the plain
-// demo's, which a decode going on after the close would spend again.
+// The demo closed with the ceiling held: decoding its graphics costs it about 6.5 s of user time
+// beside the plain demo's, which a decode going on after the close would spend again. Its user
+// time after the close was 0.02-0.3 s quiet; on loaded machines up to 5.3 s, some of it (0.6 s
+// measured) the copy of a picture decoded as the close came, which did not then look at the close.
 constexpr double kDemoCloseSeconds = 5;
 // A guard against a hang only.
 constexpr int kGuardSeconds = 600;
@@ -238,8 +237,9 @@ TEST(DecodedMemoryGame, TheDemosGraphicsAtTheirBoundsStayUnderTheCeiling) {
     for (const auto& [name, d] : {std::pair{"system graphics", &system}, std::pair{"every graphic", &every}}) {
         SCOPED_TRACE(name);
         // Closed with the ceiling held, the player's time after the close is mostly the kernel's,
-        // giving 640 MiB back, which a loaded machine stretches: a decode that ran on after the
-        // close would be user time.
+        // giving 640 MiB back, which a loaded machine stretches: a decode, or the copy of a
+        // decoded picture, that ran on after the close would be user time. On a loaded machine
+        // the close can land in either (decoding these graphics then takes longer than the run).
         const double userAfterClose = d->run.UserCpuSecondsAfterClose();
         RecordProperty(std::string("peakMemoryMiB, ") + name, std::to_string(d->run.peakMemoryMiB));
         RecordProperty(std::string("cpuSecondsAfterClose, ") + name, std::to_string(d->run.CpuSecondsAfterClose()));
