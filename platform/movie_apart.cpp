@@ -21,6 +21,11 @@ constexpr size_t kPlantedFaultTail = 64;
 // takes 272 MiB of a decoder's address space, and the pictures' room admits seven of them.
 constexpr size_t kMovieDecoders = 4;
 
+// Whether the window closed, answering it when due: asked before each request and between the
+// pieces of a frame or track taken out of the arena (a frame of the largest size is 64 MiB, whose
+// copy a loaded machine takes a while over).
+bool CloseAnswered() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
+
 class MovieClient {
 public:
     MovieOpenAnswer Open(uint32_t movie, int fd);
@@ -47,7 +52,7 @@ private:
     // `noRoom` tells a decoder that answered it has no room for the movie.
     MovieOpenAnswer OpenIn(DecoderConnection& connection, uint32_t movie, int fd, bool& noRoom);
     MovieFrameAnswer FrameOnce(const MovieFrameWanted& wanted);
-    // Copies a frame of `bytes` from the arena.
+    // Copies a frame of `bytes` from the arena; a close stops it between two pieces.
     ImageLoadFault TakeFrame(DecoderArena& arena, uint64_t bytes, std::vector<uint32_t>& pixels);
 
     std::mutex mutex_;
@@ -76,7 +81,7 @@ Body MovieBodyOf(const DecoderReply& reply) {
 
 ImageLoadFault MovieClient::Ask(DecoderConnection& connection, DecoderRequest request, int fd, DecoderReply& reply) {
     // Once the window closes no frame is wanted: the decoder is not asked (nor started again).
-    if (ProcessMessagesIfDue(kAnswerIntervalMs) != 0) return ImageLoadFault::Closed;
+    if (CloseAnswered()) return ImageLoadFault::Closed;
     request.serial = connection.NextSerial();
     DecoderAnswer answer = DecoderAnswer::Lost;
     if (connection.Send(request, fd))
@@ -127,9 +132,9 @@ MovieOpenAnswer MovieClient::Open(uint32_t movie, int fd) {
 ImageLoadFault MovieClient::TakeFrame(DecoderArena& arena, uint64_t bytes, std::vector<uint32_t>& pixels) {
     // The pixels keep their room: taken out in place of the frame they held.
     pixels.clear();
-    if (arena.CopyOut(bytes, pixels)) return ImageLoadFault::None;
+    if (arena.CopyOut(bytes, pixels, CloseAnswered)) return ImageLoadFault::None;
     pixels.resize(bytes / 4);
-    return ImageLoadFault::OutOfMemory;
+    return IsWindowClosing() ? ImageLoadFault::Closed : ImageLoadFault::OutOfMemory;
 }
 
 MovieFrameAnswer MovieClient::FrameOnce(const MovieFrameWanted& wanted) {
@@ -195,7 +200,7 @@ bool MovieClient::Track(uint32_t movie, uint64_t bytes, std::vector<uint8_t>& tr
     DecoderReply reply;
     if (Ask(connection, request, -1, reply) != ImageLoadFault::None || reply.kind != DecoderReplyKind::ImageReady)
         return false;
-    if (!connection.arena().CopyOut(words * 4, held)) return false;
+    if (!connection.arena().CopyOut(words * 4, held, CloseAnswered)) return false;
     const auto* from = reinterpret_cast<const uint8_t*>(held.data());
     track.assign(from, from + bytes);
     return true;
